@@ -1,0 +1,56 @@
+#pragma once
+
+#include "book/ImageData.h"
+#include "platform/core/PropertyChangedNotifier.h"
+#include "platform/core/SolidColorBrush.h"
+#include "platform/imaging/Bitmap.h"
+#include "platform/ink/InkStrokeContainer.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace mq {
+
+// One page of the book: its ink, its two background pictures, its thumbnail
+// and its placed items. Only PageNumber and Thumbnail raise notifications.
+class DrawingPage : public platform::PropertyChangedNotifier {
+    Q_OBJECT
+public:
+    DrawingPage();
+
+    // The placed items, in the order they were added or loaded.
+    QList<ImageDataPtr> Images;
+    platform::InkStrokeContainer InkContainer;
+    QColor BackgroundColor = Qt::white;
+    QString Id;
+    // The rendered background picture with its item layer (thumbnails, PDF).
+    platform::WriteableBitmap SavedBackgroundImage;
+    // The background picture chosen for the page.
+    platform::WriteableBitmap BackgroundImage;
+
+    int PageNumber() const { return _pageNumber; }
+    void SetPageNumber(int value);
+
+    const platform::WriteableBitmap& Thumbnail() const { return _thumbnail; }
+    void SetThumbnail(const platform::WriteableBitmap& value);
+
+    QList<platform::InkStrokePtr> InkStrokes() const { return InkContainer.GetStrokes(); }
+    // Replaces the page's strokes with clones of the given ones; the caller's
+    // strokes never enter the page. Safe when given the page's own strokes.
+    void SetInkStrokes(const QList<platform::InkStrokePtr>& strokes);
+    void ClearInkStrokes();
+    QList<platform::InkStrokePtr> CloneStrokes() const;
+
+    // A new transparent brush on every read.
+    platform::SolidColorBrush BackgroundBrush() const { return platform::SolidColorBrush{Qt::transparent, 1.0}; }
+
+private:
+    int _pageNumber = 0;
+    platform::WriteableBitmap _thumbnail;
+};
+
+using DrawingPagePtr = std::shared_ptr<DrawingPage>;
+
+} // namespace mq

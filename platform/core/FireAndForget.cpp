@@ -1,0 +1,40 @@
+#include "platform/core/FireAndForget.h"
+
+#include "platform/core/Failure.h"
+
+#include <QLoggingCategory>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcTasks, "mq.tasks")
+
+namespace mq::platform {
+
+QString CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const Failure& f) {
+        return f.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+namespace {
+QCoro::Task<void> Guard(QCoro::Task<void> task, QString what) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        qCWarning(lcTasks).noquote() << what << "failed:" << CurrentExceptionText();
+    }
+}
+} // namespace
+
+void FireAndForget(QCoro::Task<void> task, const char* what) {
+    // QCoro tasks start at once and free themselves when they end, so the
+    // guarding task may be dropped here.
+    Guard(std::move(task), QString::fromUtf8(what));
+}
+
+} // namespace mq::platform

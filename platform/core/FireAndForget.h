@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QCoroTask>
+
+namespace mq::platform {
+
+// Starts a task nobody waits for. Every exception it ends with is caught and
+// logged under `what`, so no detached task can crash the app or fail unseen.
+void FireAndForget(QCoro::Task<void> task, const char* what);
+
+// The text of the exception currently being handled, for logs and messages.
+QString CurrentExceptionText();
+
+} // namespace mq::platform

@@ -1,0 +1,512 @@
+#include "platform/ink/InkFile.h"
+
+#include "platform/core/Failure.h"
+#include "tests/support/TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QtEndian>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <zlib.h>
+
+namespace {
+
+using namespace mq::platform;
+
+// Raw bit patterns, so -0.0 differs from 0.0 and a changed last bit shows.
+quint64 Bits(double value) {
+    return std::bit_cast<quint64>(value);
+}
+quint32 Bits(float value) {
+    return std::bit_cast<quint32>(value);
+}
+
+void ExpectSameStroke(const InkStroke& expected, const InkStroke& actual) {
+    const InkDrawingAttributes& e = expected.DrawingAttributes();
+    const InkDrawingAttributes& a = actual.DrawingAttributes();
+    EXPECT_EQ(e.Color.rgba(), a.Color.rgba());
+    EXPECT_EQ(Bits(e.Size.width()), Bits(a.Size.width()));
+    EXPECT_EQ(Bits(e.Size.height()), Bits(a.Size.height()));
+    EXPECT_EQ(e.PenTip, a.PenTip);
+    EXPECT_EQ(e.IgnorePressure, a.IgnorePressure);
+    EXPECT_EQ(e.IgnoreTilt, a.IgnoreTilt);
+    EXPECT_EQ(e.FitToCurve, a.FitToCurve);
+    EXPECT_EQ(e.DrawAsHighlighter, a.DrawAsHighlighter);
+
+    const QTransform& et = expected.PointTransform();
+    const QTransform& at = actual.PointTransform();
+    EXPECT_TRUE(at.isAffine());
+    EXPECT_EQ(Bits(et.m11()), Bits(at.m11()));
+    EXPECT_EQ(Bits(et.m12()), Bits(at.m12()));
+    EXPECT_EQ(Bits(et.m21()), Bits(at.m21()));
+    EXPECT_EQ(Bits(et.m22()), Bits(at.m22()));
+    EXPECT_EQ(Bits(et.dx()), Bits(at.dx()));
+    EXPECT_EQ(Bits(et.dy()), Bits(at.dy()));
+
+    const InkPointList& ep = expected.GetInkPoints();
+    const InkPointList& ap = actual.GetInkPoints();
+    ASSERT_EQ(ep.size(), ap.size());
+    for (std::size_t i = 0; i < ep.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "point " << i);
+        EXPECT_EQ(Bits(ep[i].Position.x()), Bits(ap[i].Position.x()));
+        EXPECT_EQ(Bits(ep[i].Position.y()), Bits(ap[i].Position.y()));
+        EXPECT_EQ(Bits(ep[i].Pressure), Bits(ap[i].Pressure));
+        EXPECT_EQ(Bits(ep[i].TiltX), Bits(ap[i].TiltX));
+        EXPECT_EQ(Bits(ep[i].TiltY), Bits(ap[i].TiltY));
+        EXPECT_EQ(ep[i].Timestamp, ap[i].Timestamp);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+void ExpectSameStrokes(const QList<InkStrokePtr>& expected, const QList<InkStrokePtr>& actual) {
+    ASSERT_EQ(expected.size(), actual.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "stroke " << i);
+        ExpectSameStroke(*expected[i], *actual[i]);
+    }
+}
+
+InkStrokePtr MakeStroke(InkPointList points, InkDrawingAttributes attributes = {}, QTransform transform = {}) {
+    return std::make_shared<InkStroke>(std::make_shared<const InkPointList>(std::move(points)), attributes, transform);
+}
+
+InkDrawingAttributes Attributes(QRgb argb, QSizeF size, PenTipShape tip, bool ignorePressure, bool ignoreTilt,
+                                bool fitToCurve, bool highlighter) {
+    InkDrawingAttributes a;
+    a.Color = QColor::fromRgba(argb);
+    a.Size = size;
+    a.PenTip = tip;
+    a.IgnorePressure = ignorePressure;
+    a.IgnoreTilt = ignoreTilt;
+    a.FitToCurve = fitToCurve;
+    a.DrawAsHighlighter = highlighter;
+    return a;
+}
+
+// The container as this test states it, independently of the writer: GIF89a,
+// 1x1 screen, two-colour table, then the given blocks and the trailer.
+QByteArray Gif(const QList<QByteArray>& blocks) {
+    QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19);
+    for (const QByteArray& block : blocks)
+        gif += block;
+    return gif + '\x3B';
+}
+
+QByteArray SubBlocks(QByteArrayView data, qsizetype blockSize = 255) {
+    QByteArray out;
+    for (qsizetype pos = 0; pos < data.size(); pos += blockSize) {
+        const QByteArrayView block = data.sliced(pos, std::min(blockSize, data.size() - pos));
+        out += char(block.size());
+        out += block;
+    }
+    return out + '\0';
+}
+
+QByteArray ApplicationExtension(QByteArrayView identifierAndCode, QByteArrayView data, qsizetype blockSize = 255) {
+    return QByteArray("\x21\xFF") + char(identifierAndCode.size()) + identifierAndCode.toByteArray() +
+           SubBlocks(data, blockSize);
+}
+
+QByteArray InkExtension(QByteArrayView payload, qsizetype blockSize = 255) {
+    return ApplicationExtension("MQINKSTR1.0", payload, blockSize);
+}
+
+QByteArray TransparentPixel() {
+    return QByteArray("\x21\xF9\x04\x01\x00\x00\x00\x00"
+                      "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                      "\x02\x02\x44\x01\x00",
+                      23);
+}
+
+QByteArray InkGif(QByteArrayView payload) {
+    return Gif({InkExtension(payload), TransparentPixel()});
+}
+
+// One stroke of one point, field by field in file order, so a case can set
+// any field to a value the writer would never produce.
+struct OneStrokePayload {
+    quint32 version = 1;
+    quint32 strokeCount = 1;
+    quint32 argb = 0x80FF8000;
+    double width = 3;
+    double height = 5;
+    quint8 tip = 1;
+    quint8 flags = 0x05;
+    double transform[6] = {2, 0.5, -0.25, 4, 10, -20};
+    quint32 pointCount = 1;
+    double x = 1.5;
+    double y = -2.5;
+    float pressure = 0.75f;
+    float tiltX = -30;
+    float tiltY = 45;
+    quint64 timestamp = 123456789;
+    QByteArray extra;
+    qint64 crcDelta = 0;
+
+    QByteArray Bytes() const {
+        QByteArray out;
+        const auto raw = [&out](auto value) {
+            const auto le = qToLittleEndian(value);
+            out.append(reinterpret_cast<const char*>(&le), sizeof le);
+        };
+        raw(version);
+        raw(strokeCount);
+        raw(argb);
+        raw(Bits(width));
+        raw(Bits(height));
+        raw(tip);
+        raw(flags);
+        for (double m : transform)
+            raw(Bits(m));
+        raw(pointCount);
+        raw(Bits(x));
+        raw(Bits(y));
+        raw(Bits(pressure));
+        raw(Bits(tiltX));
+        raw(Bits(tiltY));
+        raw(timestamp);
+        out += extra;
+        raw(quint32(crc32(0, reinterpret_cast<const Bytef*>(out.data()), out.size()) + crcDelta));
+        return out;
+    }
+};
+
+QList<InkStrokePtr> UnusualStrokes() {
+    using D = std::numeric_limits<double>;
+    using F = std::numeric_limits<float>;
+    QList<InkStrokePtr> strokes;
+
+    strokes.push_back(MakeStroke(
+        {
+            {{-0.0, 0.0}, -0.0f, -0.0f, 0.0f, 0},
+            {{D::denorm_min(), -D::denorm_min()}, F::denorm_min(), F::max(), F::lowest(), ~quint64(0)},
+            {{D::max(), D::lowest()}, F::min(), -F::denorm_min(), F::epsilon(), quint64(1) << 63},
+            {{D::min(), 1 + D::epsilon()}, 1e-30f, -1e30f, 0.1f, 1},
+        },
+        Attributes(0x12345678, QSizeF(-0.0, D::max()), PenTipShape::Rectangle, true, true, true, true),
+        QTransform(-0.0, 1e-300, -1e300, D::denorm_min(), -0.0, 1e308)));
+
+    strokes.push_back(
+        MakeStroke({}, Attributes(0x00000000, QSizeF(0, 0), PenTipShape::Circle, false, false, false, false)));
+
+    // Each flag alone, so two flags that trade places show.
+    strokes.push_back(
+        MakeStroke({{{1, 1}}}, Attributes(0xFF000001, {1, 2}, PenTipShape::Circle, true, false, false, false)));
+    strokes.push_back(
+        MakeStroke({{{2, 2}}}, Attributes(0xFF000002, {1, 2}, PenTipShape::Circle, false, true, false, false)));
+    strokes.push_back(
+        MakeStroke({{{3, 3}}}, Attributes(0xFF000003, {1, 2}, PenTipShape::Circle, false, false, true, false)));
+    strokes.push_back(
+        MakeStroke({{{4, 4}}}, Attributes(0xFF000004, {1, 2}, PenTipShape::Circle, false, false, false, true)));
+
+    // Many points of arbitrary finite bit patterns: spans many sub-blocks and
+    // every exponent range.
+    std::mt19937_64 random(20240611);
+    const auto finiteDouble = [&random] {
+        for (;;) {
+            const double value = std::bit_cast<double>(random());
+            if (std::isfinite(value))
+                return value;
+        }
+    };
+    const auto finiteFloat = [&random] {
+        for (;;) {
+            const float value = std::bit_cast<float>(static_cast<quint32>(random()));
+            if (std::isfinite(value))
+                return value;
+        }
+    };
+    InkPointList many;
+    for (int i = 0; i < 20'000; ++i)
+        many.push_back({{finiteDouble(), finiteDouble()}, finiteFloat(), finiteFloat(), finiteFloat(), random()});
+    strokes.push_back(MakeStroke(
+        std::move(many),
+        Attributes(0xFEDCBA98, {finiteDouble(), finiteDouble()}, PenTipShape::Rectangle, false, true, true, false),
+        QTransform(finiteDouble(), finiteDouble(), finiteDouble(), finiteDouble(), finiteDouble(), finiteDouble())));
+    return strokes;
+}
+
+// The content of tests/data/ink-v1.gif. Values are exact in binary, so the
+// comparison is bit for bit.
+QList<InkStrokePtr> Version1SampleStrokes() {
+    QList<InkStrokePtr> strokes;
+    strokes.push_back(MakeStroke({{{100, 100}, 0.25f, 0, 0, 1000},
+                                  {{150, 125}, 0.5f, 0, 0, 9000},
+                                  {{200, 150}, 0.75f, 0, 0, 17000},
+                                  {{250, 150}, 1.0f, 0, 0, 25000}},
+                                 Attributes(0xFF000000, {2, 2}, PenTipShape::Circle, false, true, true, false)));
+    strokes.push_back(MakeStroke({{{0, 0}, 0.5f, 0, 0, 40000}, {{0, 300}, 0.5f, 0, 0, 48000}, {{40, 300}}},
+                                 Attributes(0x80FFFF00, {12, 4}, PenTipShape::Rectangle, true, true, false, true),
+                                 QTransform(0, 1, -1, 0, 900, 50)));
+    strokes.push_back(MakeStroke({{{10, 10}, 0.125f, -22.5f, 10.5f, 60000},
+                                  {{20, 15}, 0.375f, -20, 12, 61000},
+                                  {{30, 25}, 0.625f, -17.5f, 13.5f, 62000},
+                                  {{35, 40}, 0.875f, -15, 15, 63000},
+                                  {{37.5, 60}, 1, -12.5f, 16.5f, 64000}},
+                                 Attributes(0xFF1E90FF, {3.5, 3.5}, PenTipShape::Circle, false, false, true, false),
+                                 QTransform(1.5, 0, 0, 1.5, 600, 400)));
+    return strokes;
+}
+
+QByteArray RealFile() {
+    return InkFile::Write({MakeStroke({{{1, 2}, 0.5f, 3, 4, 5}, {{6, 7}, 0.25f, -1, -2, 8}},
+                                      Attributes(0xFF102030, {2, 3}, PenTipShape::Circle, true, false, true, false),
+                                      QTransform(1, 0, 0, 1, 5, 6)),
+                           MakeStroke({{{10, 20}}, {{30, 40}}, {{50, 60}}})});
+}
+
+TEST(InkFile, RoundTripKeepsEveryFieldBitExact) {
+    const QList<InkStrokePtr> strokes = UnusualStrokes();
+    ExpectSameStrokes(strokes, InkFile::Read(InkFile::Write(strokes)));
+}
+
+TEST(InkFile, EmptyInputAndEmptyPageAreNoStrokes) {
+    EXPECT_TRUE(InkFile::Read(QByteArrayView()).isEmpty());
+    EXPECT_TRUE(InkFile::Read(InkFile::Write({})).isEmpty());
+}
+
+TEST(InkFile, OpensInQtAsOneTransparentPixelGif) {
+    const QByteArray bytes = InkFile::Write(Version1SampleStrokes());
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    EXPECT_EQ(reader.format(), QByteArray("gif"));
+
+    const QImage image = QImage::fromData(bytes);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1, 1));
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+TEST(InkFile, ReadsTheFieldsInTheirFileOrder) {
+    const QList<InkStrokePtr> strokes = InkFile::Read(InkGif(OneStrokePayload().Bytes()));
+    ExpectSameStrokes({MakeStroke({{{1.5, -2.5}, 0.75f, -30, 45, 123456789}},
+                                  Attributes(0x80FF8000, {3, 5}, PenTipShape::Rectangle, true, false, true, false),
+                                  QTransform(2, 0.5, -0.25, 4, 10, -20))},
+                      strokes);
+}
+
+TEST(InkFile, FlagBitsEachSetTheirOwnAttribute) {
+    struct Case {
+        quint8 flags;
+        bool ignorePressure, ignoreTilt, fitToCurve, highlighter;
+    };
+    for (const Case& c : {Case{0x00, false, false, false, false}, Case{0x01, true, false, false, false},
+                          Case{0x02, false, true, false, false}, Case{0x04, false, false, true, false},
+                          Case{0x08, false, false, false, true}, Case{0x0F, true, true, true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "flags " << int(c.flags));
+        OneStrokePayload payload;
+        payload.flags = c.flags;
+        const QList<InkStrokePtr> strokes = InkFile::Read(InkGif(payload.Bytes()));
+        ASSERT_EQ(strokes.size(), 1);
+        const InkDrawingAttributes& a = strokes[0]->DrawingAttributes();
+        EXPECT_EQ(a.IgnorePressure, c.ignorePressure);
+        EXPECT_EQ(a.IgnoreTilt, c.ignoreTilt);
+        EXPECT_EQ(a.FitToCurve, c.fitToCurve);
+        EXPECT_EQ(a.DrawAsHighlighter, c.highlighter);
+    }
+}
+
+TEST(InkFile, SkipsBlocksOfOtherWriters) {
+    const QByteArray payload = OneStrokePayload().Bytes();
+    const QByteArray localTableImage("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x81"
+                                     "\x00\x00\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99"
+                                     "\x02\x02\x44\x01\x00",
+                                     27);
+    const QByteArray comment = QByteArray("\x21\xFE") + SubBlocks("made elsewhere");
+    const QByteArray plainText = QByteArray("\x21\x01\x0C", 3) + QByteArray(12, '\0') + SubBlocks("hi");
+    const QByteArray loop = ApplicationExtension("NETSCAPE2.0", QByteArrayView("\x01\x00\x00", 3));
+    const QByteArray almostOurs = ApplicationExtension("MQINKSTR", payload);
+
+    const QByteArray gif =
+        Gif({comment, loop, localTableImage, almostOurs, InkExtension(payload, 7), plainText, TransparentPixel()});
+
+    EXPECT_EQ(InkFile::Read(gif).size(), 1);
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+};
+
+QByteArray Damaged(const std::function<void(OneStrokePayload&)>& damage) {
+    OneStrokePayload payload;
+    damage(payload);
+    return InkGif(payload.Bytes());
+}
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InkFileDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(InkFileDamage, ThrowsFailure) {
+    const QByteArray bytes = GetParam().bytes();
+    try {
+        InkFile::Read(bytes);
+        ADD_FAILURE() << "read a damaged file";
+    } catch (const Failure& failure) {
+        EXPECT_FALSE(failure.Message().isEmpty());
+    }
+}
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr float NaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inff = std::numeric_limits<float>::infinity();
+
+const DamageCase DamageCases[] = {
+    {"Gif87aSignature", [] { return QByteArray(RealFile()).replace(0, 6, "GIF87a"); }},
+    {"PngSignature", [] { return QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16); }},
+    {"ShorterThanAHeader", [] { return QByteArray("GIF8"); }},
+    {"TrailerReplaced", [] { return RealFile().chopped(1) + '\0'; }},
+    {"BytesAfterTrailer", [] { return RealFile() + '\0'; }},
+    {"UnknownBlockIntroducer",
+     [] {
+         return Gif({QByteArray("\x99"), InkExtension(OneStrokePayload().Bytes())});
+     }},
+    {"ZeroLzwCodeSize",
+     [] {
+         return Gif({InkExtension(OneStrokePayload().Bytes()),
+                     QByteArray("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x00\x02\x44\x01\x00", 15)});
+     }},
+    {"NoInkExtension", [] { return Gif({TransparentPixel()}); }},
+    {"TwoInkExtensions",
+     [] {
+         const QByteArray ink = InkExtension(OneStrokePayload().Bytes());
+         return Gif({ink, ink, TransparentPixel()});
+     }},
+    {"EmptyInkExtension", [] { return InkGif({}); }},
+    {"PayloadShorterThanItsFrame", [] { return InkGif(QByteArray(11, '\0')); }},
+    {"BadCrc", [] { return Damaged([](auto& p) { p.crcDelta = 1; }); }},
+    {"VersionZero", [] { return Damaged([](auto& p) { p.version = 0; }); }},
+    {"VersionTwo", [] { return Damaged([](auto& p) { p.version = 2; }); }},
+    {"HugeStrokeCount", [] { return Damaged([](auto& p) { p.strokeCount = 0xFFFFFFFF; }); }},
+    {"StrokeCountBeyondTheBytes", [] { return Damaged([](auto& p) { p.strokeCount = 2; }); }},
+    {"HugePointCount", [] { return Damaged([](auto& p) { p.pointCount = 0xFFFFFFFF; }); }},
+    {"PointCountBeyondTheBytes", [] { return Damaged([](auto& p) { p.pointCount = 2; }); }},
+    {"BytesLeftOverInPayload", [] { return Damaged([](auto& p) { p.extra = QByteArray(1, '\0'); }); }},
+    {"UnknownPenTip", [] { return Damaged([](auto& p) { p.tip = 2; }); }},
+    {"UnknownFlagBit4", [] { return Damaged([](auto& p) { p.flags |= 0x10; }); }},
+    {"UnknownFlagBit7", [] { return Damaged([](auto& p) { p.flags |= 0x80; }); }},
+    {"NaNX", [] { return Damaged([](auto& p) { p.x = NaN; }); }},
+    {"InfiniteY", [] { return Damaged([](auto& p) { p.y = -Inf; }); }},
+    {"NaNPressure", [] { return Damaged([](auto& p) { p.pressure = NaNf; }); }},
+    {"InfiniteTiltX", [] { return Damaged([](auto& p) { p.tiltX = Inff; }); }},
+    {"NaNTiltY", [] { return Damaged([](auto& p) { p.tiltY = -NaNf; }); }},
+    {"InfiniteWidth", [] { return Damaged([](auto& p) { p.width = Inf; }); }},
+    {"NaNHeight", [] { return Damaged([](auto& p) { p.height = NaN; }); }},
+    {"NaNTransformM11", [] { return Damaged([](auto& p) { p.transform[0] = NaN; }); }},
+    {"InfiniteTransformDy", [] { return Damaged([](auto& p) { p.transform[5] = Inf; }); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, InkFileDamage, ::testing::ValuesIn(DamageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InkFile, EveryTruncationThrowsFailure) {
+    const QByteArray bytes = RealFile();
+    for (qsizetype size = 1; size < bytes.size(); ++size) {
+        SCOPED_TRACE(::testing::Message() << "truncated to " << size);
+        EXPECT_THROW(InkFile::Read(bytes.first(size)), Failure);
+    }
+}
+
+TEST(InkFile, EveryBitFlipInTheInkDataThrowsFailure) {
+    const QByteArray bytes = RealFile();
+    // From the first data sub-block to the extension's terminator.
+    const qsizetype begin = bytes.indexOf("MQINKSTR1.0") + 11;
+    ASSERT_GT(begin, 11);
+    qsizetype end = begin;
+    while (bytes[end] != 0)
+        end += 1 + static_cast<quint8>(bytes[end]);
+    for (qsizetype i = begin; i <= end; ++i) {
+        for (int bit = 0; bit < 8; ++bit) {
+            SCOPED_TRACE(::testing::Message() << "byte " << i << " bit " << bit);
+            QByteArray damaged = bytes;
+            damaged[i] = char(damaged[i] ^ (1 << bit));
+            EXPECT_THROW(InkFile::Read(damaged), Failure);
+        }
+    }
+}
+
+TEST(InkFile, CountsAboveTheCapsFailEvenWhenTheBytesArePresent) {
+    const auto payload = [](quint32 strokes, quint32 points, qsizetype zeros) {
+        QByteArray body(8, '\0');
+        qToLittleEndian<quint32>(1, body.data());
+        qToLittleEndian<quint32>(strokes, body.data() + 4);
+        if (points) {
+            // One all-zero stroke header whose point count is the last field.
+            body += QByteArray(70, '\0');
+            body += QByteArray(4, '\0');
+            qToLittleEndian<quint32>(points, body.data() + body.size() - 4);
+        }
+        body += QByteArray(zeros, '\0');
+        QByteArray crc(4, '\0');
+        qToLittleEndian<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()), crc.data());
+        return InkGif(body + crc);
+    };
+    // All-zero strokes and points are otherwise valid.
+    EXPECT_EQ(InkFile::Read(payload(3, 0, 3 * 74)).size(), 3);
+    EXPECT_EQ(InkFile::Read(payload(1, 3, 3 * 36)).front()->GetInkPoints().size(), 3u);
+
+    EXPECT_THROW(InkFile::Read(payload(InkFile::MaxStrokes + 1, 0, qsizetype(InkFile::MaxStrokes + 1) * 74)), Failure);
+    EXPECT_THROW(
+        InkFile::Read(payload(1, InkFile::MaxPointsPerStroke + 1, qsizetype(InkFile::MaxPointsPerStroke + 1) * 36)),
+        Failure);
+}
+
+TEST(InkFile, WriterRefusesWhatCouldNotBeReadBack) {
+    const auto withPoint = [](QPointF position, float pressure = 0.5f, float tilt = 0) {
+        return MakeStroke({{position, pressure, tilt, 0, 0}});
+    };
+    const auto withAttributes = [](QSizeF size) {
+        InkDrawingAttributes a;
+        a.Size = size;
+        return MakeStroke({{{0, 0}}}, a);
+    };
+    QTransform projective;
+    projective.rotate(30, Qt::XAxis);
+    const InkStrokePtr unwritable[] = {
+        withPoint({NaN, 0}),
+        withPoint({0, Inf}),
+        withPoint({0, 0}, NaNf),
+        withPoint({0, 0}, 0.5f, -Inff),
+        withAttributes({Inf, 1}),
+        withAttributes({1, NaN}),
+        MakeStroke({{{0, 0}}}, {}, QTransform(1, 0, 0, 1, NaN, 0)),
+        MakeStroke({{{0, 0}}}, {}, projective),
+        MakeStroke(InkPointList(InkFile::MaxPointsPerStroke + 1)),
+    };
+    for (std::size_t i = 0; i < std::size(unwritable); ++i) {
+        SCOPED_TRACE(::testing::Message() << "case " << i);
+        EXPECT_THROW(InkFile::Write({MakeStroke({{{1, 1}}}), unwritable[i]}), Failure);
+    }
+}
+
+// Protects files written by the first version of the format.
+TEST(InkFile, Version1SampleKeepsLoadingWithItsContent) {
+    QFile file(mq::testing::FixturePath(QStringLiteral("ink-v1.gif")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ExpectSameStrokes(Version1SampleStrokes(), InkFile::Read(file.readAll()));
+}
+
+// Rewrites the committed sample; run by hand with --gtest_also_run_disabled_tests
+// only when a new sample of the current version is wanted.
+TEST(InkFile, DISABLED_RewriteVersion1Sample) {
+    QFile file(mq::testing::FixturePath(QStringLiteral("ink-v1.gif")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray bytes = InkFile::Write(Version1SampleStrokes());
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+} // namespace

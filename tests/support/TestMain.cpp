@@ -1,0 +1,52 @@
+#include "tests/support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace mq::testing {
+
+namespace {
+std::unique_ptr<QTemporaryDir>& CurrentDir() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+std::vector<std::function<void()>>& Hooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+
+class PerTestDataDir : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        CurrentDir() = std::make_unique<QTemporaryDir>();
+        qputenv("MQ_DATA_DIR", CurrentDir()->path().toUtf8());
+        for (auto& hook : Hooks())
+            hook();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { CurrentDir().reset(); }
+};
+} // namespace
+
+QString DataDir() {
+    return CurrentDir() ? CurrentDir()->path() : QString();
+}
+QString FixturePath(const QString& name) {
+    return QStringLiteral(MQ_TEST_DATA_DIR "/") + name;
+}
+void AddResetHook(std::function<void()> hook) {
+    Hooks().push_back(std::move(hook));
+}
+
+} // namespace mq::testing
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("marqueboard"));
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new mq::testing::PerTestDataDir);
+    return RUN_ALL_TESTS();
+}
