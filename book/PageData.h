@@ -29,7 +29,7 @@ struct PageImageData {
     double ScaleCenterY = 0;
     int Zindex = 0;
     ImageLayerContentType LayerContentType = ImageLayerContentType::Image;
-    // Never written; ignored when read.
+    // Nothing sets it, so it is never written; loading ignores it.
     std::optional<QString> ImageId;
 
     friend bool operator==(const PageImageData&, const PageImageData&) = default;

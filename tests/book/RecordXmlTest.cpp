@@ -82,6 +82,8 @@ PageImageData PinnedImage() {
     PageImageData image;
     image.IsPinned = true;
     image.Id = OtherId;
+    // Every item carries the note colour the app gives new items.
+    image.NoteBackgroundColor = QStringLiteral("#FFFEE66E");
     // Every item the app writes carries a note colour, the default for images and media.
     image.NoteBackgroundColor = QStringLiteral("#FFFEE66E");
     image.Top = 0.1f;
@@ -104,6 +106,7 @@ PageImageData Video() {
     video.IsRotationDisabled = true;
     video.Id = VideoId;
     video.AvFileName = QStringLiteral("8899aabbccddeeff0011223344556677.mp4");
+    video.NoteBackgroundColor = QStringLiteral("#FFFEE66E");
     video.NoteBackgroundColor = QStringLiteral("#FFFEE66E");
     video.Top = 400.0f;
     video.Left = 900.0f;
@@ -188,6 +191,7 @@ TEST(RecordXmlCompatibility, ReadsPageWithBomCrlfAndNilItem) {
     PageImageData image = PinnedImage();
     image.IsRotationDisabled = true;
     image.NoteText = QString(QStringLiteral(""));
+    image.NoteBackgroundColor.reset();
     image.LayerContentType = ImageLayerContentType::Unknown;
     image.NoteBackgroundColor.reset(); // this fixture's image entry carries no colour
     PageData expected;
