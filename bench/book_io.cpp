@@ -1,8 +1,9 @@
 // Writes a book of 50 pages with 500 strokes of 100 points each through the
-// working folder's writers and prints one line of figures.
+// working folder's writers, loads it again, and prints one line of figures.
+#include "bench/BenchInk.h"
 #include "book/DrawingBook.h"
 #include "book/DrawingPersistence.h"
-#include "platform/ink/InkStrokeBuilder.h"
+#include "platform/core/WaitFor.h"
 
 #include <QCoroTask>
 #include <QDirIterator>
@@ -19,20 +20,7 @@ constexpr int StrokesPerPage = 500;
 constexpr int PointsPerStroke = 100;
 
 QList<mq::platform::InkStrokePtr> MakeStrokes(int seed) {
-    mq::platform::InkStrokeBuilder builder;
-    QList<mq::platform::InkStrokePtr> strokes;
-    for (int s = 0; s < StrokesPerPage; ++s) {
-        QList<mq::platform::InkPoint> points;
-        for (int p = 0; p < PointsPerStroke; ++p) {
-            mq::platform::InkPoint point;
-            point.Position = QPointF(10 + (s % 25) * 75 + p * 0.6, 10 + (s / 25) * 50 + 20 * std::sin(p * 0.2 + seed));
-            point.Pressure = 0.3f + 0.5f * static_cast<float>(p) / PointsPerStroke;
-            point.Timestamp = static_cast<std::uint64_t>(p) * 8000;
-            points.append(point);
-        }
-        strokes.append(builder.CreateStrokeFromInkPoints(points, QTransform()));
-    }
-    return strokes;
+    return mq::bench::MakeStrokes(StrokesPerPage, PointsPerStroke, seed);
 }
 
 qint64 InkBytes(const QString& root) {
@@ -68,11 +56,19 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
-    QCoro::waitFor(WriteBook(book));
+    mq::platform::WaitFor(WriteBook(book));
     const qint64 writeMs = timer.elapsed();
 
-    std::printf("book_io write_ms=%lld ink_bytes=%lld pages=%d strokes=%d points=%d\n", static_cast<long long>(writeMs),
-                static_cast<long long>(InkBytes(dir.path())), Pages, Pages * StrokesPerPage,
-                Pages * StrokesPerPage * PointsPerStroke);
+    timer.restart();
+    const mq::DrawingBookPtr loaded = mq::platform::WaitFor(mq::DrawingPersistence::LoadDrawingBook());
+    const qint64 loadMs = timer.elapsed();
+    qsizetype loadedStrokes = 0;
+    for (const auto& page : loaded->Pages)
+        loadedStrokes += page->InkContainer.Count();
+
+    std::printf("book_io write_ms=%lld load_ms=%lld ink_bytes=%lld pages=%lld strokes=%lld\n",
+                static_cast<long long>(writeMs), static_cast<long long>(loadMs),
+                static_cast<long long>(InkBytes(dir.path())), static_cast<long long>(loaded->Pages.Count()),
+                static_cast<long long>(loadedStrokes));
     return 0;
 }

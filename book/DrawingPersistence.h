@@ -50,6 +50,22 @@ public:
     // The blank page; a white page when even the compiled-in picture cannot be decoded.
     static QCoro::Task<platform::WriteableBitmap> GetEmptyPageImage();
 
+    // The book of the working folder. Whatever cannot be read falls back to
+    // its default; a page id that is no safe name or repeats an earlier one,
+    // and a page that cannot be loaded, are skipped; a book always ends up
+    // with at least one page.
+    static QCoro::Task<DrawingBookPtr> LoadDrawingBook();
+    // One page from its folder; unreadable ink or items give none of them.
+    static QCoro::Task<DrawingPagePtr> LoadDrawingPage(platform::StorageFolder folder);
+    // Empties the working folder and returns a book of one blank page, already written.
+    static QCoro::Task<DrawingBookPtr> NewDrawingBook();
+    // A copy of the page folder under a new id, loaded as a page.
+    static QCoro::Task<DrawingPagePtr> Duplicate(QString pageId);
+    // Deletes the page's folder; the book is not changed.
+    static QCoro::Task<void> DeletePage(DrawingPagePtr page);
+    // Empties "WorkBook" (every subfolder, then every file) and returns it.
+    static QCoro::Task<platform::StorageFolder> CleanWorkbookFolder();
+
     // Writers of the book and page files: they report no failure and skip the write.
     static QCoro::Task<void> SaveDrawingBookData(DrawingBookPtr book);
     // A failure to open the folders reaches the caller; a failed write does not.
@@ -68,6 +84,12 @@ public:
     static QCoro::Task<void> MoveFileFromTempToPage(QString pageId, QString fileName);
     // Starts deleting the temporary folder's files; nobody waits for it.
     static void ClearTempFolder();
+
+    // The document file: the working folder as a zip archive. Both drain the
+    // write queue first and pass every failure to the caller.
+    static QCoro::Task<void> ExportDrawingBook(platform::StorageFile file);
+    // All or nothing: a refused or failed import leaves the working folder as it was.
+    static QCoro::Task<void> ImportDrawingbook(platform::StorageFile file);
 
     // The entry of the page record written for an item.
     static PageImageData ToPageImageData(const ImageData& item);

@@ -1,5 +1,8 @@
 #include "book/ImageUtils.h"
 
+#include "book/DrawingPersistence.h"
+#include "book/ImageResizer.h"
+#include "canvas/InkUtils.h"
 #include "platform/core/DisplayInformation.h"
 #include "platform/core/Failure.h"
 #include "platform/core/FireAndForget.h"
@@ -49,6 +52,39 @@ QCoro::Task<platform::WriteableBitmap> LoadWritableBitmapAsync(platform::Storage
 QCoro::Task<bool> SaveWritableBitmapAsync(platform::StorageFile file, platform::WriteableBitmap bitmap) {
     auto save = [file, bitmap] { return SaveWritableBitmap(file, bitmap); };
     co_return co_await QtConcurrent::run(std::move(save));
+}
+
+QCoro::Task<platform::WriteableBitmap> CreateThumbnailFast(QList<platform::InkStrokePtr> strokes,
+                                                           platform::WriteableBitmap background) {
+    // Clones share the points but not the transform or selection the UI thread may change meanwhile.
+    const QList<platform::InkStrokePtr> copies = InkUtils::CreateNewStrokes(strokes);
+    auto draw = [copies, background] {
+        platform::CanvasRenderTarget target(Global::PageWidth, Global::PageHeight, 96);
+        target.Clear(Qt::white);
+        if (!background.isNull())
+            target.DrawImage(background);
+        if (!copies.isEmpty())
+            target.DrawInk(copies);
+        return target.Bitmap();
+    };
+    const platform::WriteableBitmap page = co_await QtConcurrent::run(std::move(draw));
+    const int width = static_cast<int>(page.width() * Global::ThumbnailScale);
+    const int height = static_cast<int>(page.height() * Global::ThumbnailScale);
+    co_return co_await ImageResizer::ResizeImage(page, width, height, platform::BitmapInterpolationMode::Fant,
+                                                 ImageResizer::ImageEncoderType::PNG);
+}
+
+QCoro::Task<platform::WriteableBitmap> CombineImages(platform::WriteableBitmap bottom, platform::WriteableBitmap top) {
+    if (bottom.isNull() && top.isNull())
+        co_return co_await DrawingPersistence::GetEmptyPageImage();
+    if (top.isNull())
+        co_return platform::Clone(bottom);
+    if (bottom.isNull())
+        co_return platform::Clone(top);
+    platform::WriteableBitmap result = platform::Clone(bottom);
+    const QRect rect(0, 0, top.width(), top.height());
+    platform::Blit(result, rect, top, rect);
+    co_return result;
 }
 
 float GetImageScale(int width, int height) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/imaging/Bitmap.h"
+#include "platform/ink/InkStroke.h"
 #include "platform/storage/StorageItems.h"
 
 #include <QCoroTask>
@@ -23,6 +24,16 @@ QCoro::Task<bool> SaveWritableBitmapAsync(platform::StorageFile file, platform::
 // The same two, synchronous, for code already running on a worker.
 platform::WriteableBitmap LoadWritableBitmap(const platform::StorageFile& file);
 bool SaveWritableBitmap(const platform::StorageFile& file, const platform::WriteableBitmap& bitmap);
+
+// The page strip's picture of a page: the background on white with the
+// strokes over it, 0.3 of the page size (576 x 324). Drawn off the UI thread
+// from copies of the strokes; null when the final resize fails.
+QCoro::Task<platform::WriteableBitmap> CreateThumbnailFast(QList<platform::InkStrokePtr> strokes,
+                                                           platform::WriteableBitmap background);
+// A copy of bottom with top blended over it at the origin (cut to bottom's
+// size); the copy of whichever is there when one is missing; the blank page
+// when both are.
+QCoro::Task<platform::WriteableBitmap> CombineImages(platform::WriteableBitmap bottom, platform::WriteableBitmap top);
 
 // 1 when the image fits the page, else the factor that makes it fit.
 float GetImageScale(int width, int height);

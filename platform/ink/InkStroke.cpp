@@ -24,6 +24,18 @@ InkStroke::InkStroke(std::shared_ptr<const InkPointList> points, InkDrawingAttri
     : _id(NextId()), _points(points ? std::move(points) : NoPoints()), _attributes(std::move(attributes)),
       _pointTransform(pointTransform) {}
 
+InkStroke& InkStroke::operator=(const InkStroke& other) {
+    if (this == &other)
+        return *this;
+    _id = other._id;
+    _selected = other._selected;
+    _points = other._points;
+    _attributes = other._attributes;
+    _pointTransform = other._pointTransform;
+    ++_version;
+    return *this;
+}
+
 QRectF InkStroke::BoundingRect() const {
     if (_points->empty())
         return {};

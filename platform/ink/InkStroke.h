@@ -23,6 +23,9 @@ class InkStroke {
 public:
     InkStroke(std::shared_ptr<const InkPointList> points, InkDrawingAttributes attributes,
               QTransform pointTransform = QTransform());
+    InkStroke(const InkStroke&) = default;
+    // Takes the other stroke's looks, and counts that as a change (Version).
+    InkStroke& operator=(const InkStroke& other);
 
     // Unique for the life of the process; a clone gets a new one.
     std::uint32_t Id() const { return _id; }
@@ -31,10 +34,21 @@ public:
     void SetSelected(bool selected) { _selected = selected; }
 
     const QTransform& PointTransform() const { return _pointTransform; }
-    void SetPointTransform(const QTransform& transform) { _pointTransform = transform; }
+    void SetPointTransform(const QTransform& transform) {
+        _pointTransform = transform;
+        ++_version;
+    }
 
     const InkDrawingAttributes& DrawingAttributes() const { return _attributes; }
-    void SetDrawingAttributes(const InkDrawingAttributes& attributes) { _attributes = attributes; }
+    void SetDrawingAttributes(const InkDrawingAttributes& attributes) {
+        _attributes = attributes;
+        ++_version;
+    }
+
+    // Counts the changes to what a snapshot keeps (attributes and transform),
+    // so a container can tell a stroke it froze earlier is still the same.
+    // The selection is not counted: snapshots do not keep it.
+    std::uint64_t Version() const { return _version; }
 
     const InkPointList& GetInkPoints() const { return *_points; }
     const std::shared_ptr<const InkPointList>& PointData() const { return _points; }
@@ -48,6 +62,7 @@ public:
 private:
     std::uint32_t _id;
     bool _selected = false;
+    std::uint64_t _version = 0;
     std::shared_ptr<const InkPointList> _points;
     InkDrawingAttributes _attributes;
     QTransform _pointTransform;

@@ -1,5 +1,6 @@
 #include "book/BuildInfo.h"
 #include "book/DrawingPersistence.h"
+#include "book/LoadedDrawingBook.h"
 #include "platform/core/DisplayInformation.h"
 #include "platform/storage/AtomicWrite.h"
 #include "shell/Global.h"
@@ -11,6 +12,7 @@ struct BookResetHooks {
     BookResetHooks() {
         mq::testing::AddResetHook([] {
             mq::DrawingPersistence::ResetForTesting();
+            mq::LoadedDrawingBook::ResetForTesting();
             mq::Global::ResetForTesting();
             mq::BuildInfo::SetBuildForTesting(std::nullopt);
             mq::platform::DisplayInformation::SetOverrideForTesting(std::nullopt);

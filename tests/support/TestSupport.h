@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/core/WaitFor.h"
+
 #include <QCoroTask>
 #include <QString>
-#include <exception>
 #include <functional>
-#include <optional>
 
 namespace mq::testing {
 
@@ -16,33 +16,7 @@ QString FixturePath(const QString& name);
 void AddResetHook(std::function<void()> hook);
 
 // Runs a task to its end on a local event loop and rethrows what it threw.
-// (QCoro's waitFor alone never returns when the task throws.)
-template <typename T> T Await(QCoro::Task<T>&& task) {
-    std::exception_ptr error;
-    std::optional<T> result;
-    QCoro::waitFor([&]() -> QCoro::Task<void> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }());
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-inline void Await(QCoro::Task<void>&& task) {
-    std::exception_ptr error;
-    QCoro::waitFor([&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }());
-    if (error)
-        std::rethrow_exception(error);
-}
+template <typename T> T Await(QCoro::Task<T>&& task) { return platform::WaitFor(std::move(task)); }
+inline void Await(QCoro::Task<void>&& task) { platform::WaitFor(std::move(task)); }
 
 } // namespace mq::testing

@@ -1,0 +1,33 @@
+#pragma once
+
+// Handwriting-like strokes for the benchmarks: rows of wavy lines with
+// rising pressure and a timestamp every 8 ms.
+#include "platform/ink/InkStrokeBuilder.h"
+
+#include <cmath>
+
+namespace mq::bench {
+
+inline QList<platform::InkPoint> MakePoints(int stroke, int points, double phase) {
+    QList<platform::InkPoint> result;
+    result.reserve(points);
+    for (int p = 0; p < points; ++p) {
+        platform::InkPoint point;
+        point.Position =
+            QPointF(10 + (stroke % 25) * 75 + p * 0.6, 10 + (stroke / 25 % 20) * 50 + 20 * std::sin(p * 0.2 + phase));
+        point.Pressure = 0.3f + 0.5f * static_cast<float>(p) / static_cast<float>(points);
+        point.Timestamp = static_cast<std::uint64_t>(p) * 8000;
+        result.append(point);
+    }
+    return result;
+}
+
+inline QList<platform::InkStrokePtr> MakeStrokes(int strokes, int points, int seed) {
+    platform::InkStrokeBuilder builder;
+    QList<platform::InkStrokePtr> result;
+    for (int s = 0; s < strokes; ++s)
+        result.append(builder.CreateStrokeFromInkPoints(MakePoints(s, points, seed), QTransform()));
+    return result;
+}
+
+} // namespace mq::bench

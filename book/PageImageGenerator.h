@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/imaging/Bitmap.h"
+#include "platform/imaging/Renderable.h"
+#include "platform/ink/InkStroke.h"
+
+#include <QCoroTask>
+#include <QIODevice>
+#include <QList>
+
+namespace mq::PageImageGenerator {
+
+// The page's background and item layer as displayed, 1920 x 1080 on
+// transparent. Renders on the calling (UI) thread; the caller keeps the
+// element alive until the task ends.
+QCoro::Task<platform::WriteableBitmap> GetBackgroundBitmap(const platform::IRenderable& element);
+// The strokes drawn at 150 dpi and scaled to 1920 x 1080 on transparent; null on any failure.
+QCoro::Task<platform::WriteableBitmap> GetInkBitmap(QList<platform::InkStrokePtr> strokes);
+// The ink over the background on white as a 1920 x 1080 PNG at 96 dpi.
+// True when the picture was written; false, with the failure logged, otherwise.
+QCoro::Task<bool> WriteCombinedImagesToStream(platform::WriteableBitmap ink, platform::WriteableBitmap background,
+                                              QIODevice& stream);
+// The bitmap flattened on white, scaled to 1920 x 1080 (Fant) and written as
+// PNG at dpi. Failures reach the caller.
+QCoro::Task<void> WriteBitmapHd(platform::WriteableBitmap bitmap, QIODevice& stream, int dpi);
+
+} // namespace mq::PageImageGenerator

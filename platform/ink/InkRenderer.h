@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/ink/InkStroke.h"
+
+#include <QList>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstddef>
+#include <cstdint>
+
+namespace mq::platform {
+
+// The one stroke renderer: the screen, page pictures, thumbnails and the PDF
+// all draw ink through it.
+namespace InkRenderer {
+
+// The filled outline of a stroke in page coordinates (its point transform
+// applied): pressure-aware unless pressure is ignored, tilt-aware unless tilt
+// is ignored, circle or rectangle tip, smoothed when fit-to-curve is set.
+// Cached on the stroke's shared point data, so clones share it.
+QPainterPath StrokeOutline(const InkStroke& stroke);
+
+// Draws the strokes in order onto the painter (whose transform maps page
+// coordinates to its device). Highlighter strokes go into a layer of their
+// own, where each covers what is under it, and the layer is composited
+// translucently under the pen strokes, so overlapping highlighter never
+// darkens. Highlighter opacity is half its colour's alpha.
+void DrawInk(QPainter& painter, const QList<InkStrokePtr>& strokes);
+
+// For tests of the outline cache: how many outlines have been built since the
+// process started, and how many point lists the cache holds outlines for.
+std::uint64_t OutlinesBuilt();
+std::size_t OutlineCacheSize();
+
+} // namespace InkRenderer
+
+} // namespace mq::platform
