@@ -2,6 +2,7 @@
 
 // Handwriting-like strokes for the benchmarks: rows of wavy lines with
 // rising pressure and a timestamp every 8 ms.
+#include "book/DrawingBook.h"
 #include "platform/ink/InkStrokeBuilder.h"
 
 #include <cmath>
@@ -28,6 +29,17 @@ inline QList<platform::InkStrokePtr> MakeStrokes(int strokes, int points, int se
     for (int s = 0; s < strokes; ++s)
         result.append(builder.CreateStrokeFromInkPoints(MakePoints(s, points, seed), QTransform()));
     return result;
+}
+
+// A book of pages of such strokes, held in memory only.
+inline DrawingBookPtr MakeBook(int pages, int strokesPerPage, int pointsPerStroke) {
+    auto book = std::make_shared<DrawingBook>();
+    for (int i = 0; i < pages; ++i) {
+        auto page = std::make_shared<DrawingPage>();
+        page->SetInkStrokes(MakeStrokes(strokesPerPage, pointsPerStroke, i));
+        book->Pages.Add(page);
+    }
+    return book;
 }
 
 } // namespace mq::bench

@@ -19,10 +19,6 @@ constexpr int Pages = 50;
 constexpr int StrokesPerPage = 500;
 constexpr int PointsPerStroke = 100;
 
-QList<mq::platform::InkStrokePtr> MakeStrokes(int seed) {
-    return mq::bench::MakeStrokes(StrokesPerPage, PointsPerStroke, seed);
-}
-
 qint64 InkBytes(const QString& root) {
     qint64 total = 0;
     QDirIterator it(root, {mq::DrawingPersistence::InkFileName}, QDir::Files, QDirIterator::Subdirectories);
@@ -47,12 +43,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     qputenv("MQ_DATA_DIR", dir.path().toUtf8());
 
-    auto book = std::make_shared<mq::DrawingBook>();
-    for (int i = 0; i < Pages; ++i) {
-        auto page = std::make_shared<mq::DrawingPage>();
-        page->SetInkStrokes(MakeStrokes(i));
-        book->Pages.Add(page);
-    }
+    const mq::DrawingBookPtr book = mq::bench::MakeBook(Pages, StrokesPerPage, PointsPerStroke);
 
     QElapsedTimer timer;
     timer.start();

@@ -68,13 +68,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     qputenv("MQ_DATA_DIR", dir.path().toUtf8());
 
-    auto book = std::make_shared<mq::DrawingBook>();
-    for (int i = 0; i < Pages; ++i) {
-        auto page = std::make_shared<mq::DrawingPage>();
-        page->SetInkStrokes(MakeStrokes(i));
-        page->BackgroundImage = MakeBackground(i);
-        book->Pages.Add(page);
-    }
+    const mq::DrawingBookPtr book = mq::bench::MakeBook(Pages, StrokesPerPage, PointsPerStroke);
+    for (int i = 0; i < Pages; ++i)
+        book->Pages[i]->BackgroundImage = MakeBackground(i);
     mq::platform::WaitFor(WriteBook(book));
 
     const mq::platform::StorageFile document(dir.path() + QStringLiteral("/Book.mq"));

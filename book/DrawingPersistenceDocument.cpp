@@ -5,6 +5,7 @@
 #include "platform/core/Failure.h"
 #include "platform/core/FireAndForget.h"
 #include "platform/storage/ApplicationData.h"
+#include "platform/storage/AtomicWrite.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -43,14 +44,6 @@ int RenameNoReplace(const QString& from, const QString& to) {
     if (ItemExists(to))
         return EEXIST;
     return ::rename(Encoded(from).constData(), Encoded(to).constData()) == 0 ? 0 : errno;
-}
-
-void SyncFolder(const QString& folder) {
-    const int fd = ::open(Encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 QString UnusedName(const StorageFolder& parent, const QString& prefix) {
@@ -134,7 +127,7 @@ void SwapIn(const StorageFolder& local, const ImportFolder& imported) {
             throw fail(errno);
         if (const int error = RenameNoReplace(staged, workBook))
             throw fail(error);
-        SyncFolder(local.Path());
+        platform::SyncFolder(local.Path());
         return;
     }
 
@@ -142,7 +135,7 @@ void SwapIn(const StorageFolder& local, const ImportFolder& imported) {
     if (!ZipTasks::Faulted(ZipTasks::Fault::ExchangeFolders, workBook) &&
         ::renameat2(AT_FDCWD, Encoded(staged).constData(), AT_FDCWD, Encoded(workBook).constData(), RENAME_EXCHANGE) ==
             0) {
-        SyncFolder(local.Path());
+        platform::SyncFolder(local.Path());
         return;
     }
 
@@ -161,7 +154,7 @@ void SwapIn(const StorageFolder& local, const ImportFolder& imported) {
                               .arg(qt_error_string(error), backup));
         throw fail(error);
     }
-    SyncFolder(local.Path());
+    platform::SyncFolder(local.Path());
     try {
         StorageFolder(backup).Delete();
     } catch (...) {

@@ -14,11 +14,11 @@ namespace {
 constexpr double Pi = std::numbers::pi;
 // How far the flattened centre line of a smoothed stroke may stray from the
 // curve, in page units: well under a pixel even zoomed in several times.
-constexpr double CurveTolerance = 0.02;
+constexpr double CurveTolerance = 0.05;
 constexpr int MaxPiecesPerSpan = 64;
-// Arcs narrower than this (radians) are drawn as their chord: the gap is
-// about a thousandth of the radius.
-constexpr double ChordAngle = 0.1;
+// An arc that bulges less than this (page units) from its chord is drawn as
+// the chord.
+constexpr double ArcTolerance = 0.01;
 // Centres closer than this (page units) are one centre.
 constexpr double SameCentre = 1e-6;
 
@@ -147,15 +147,30 @@ double AngleBetween(QPointF from, QPointF to) {
 // Turns the outline, where it passes from one tangent to the next, from the
 // direction `from` to `to` around the imprint there, by `sweep`. Where the
 // two tangents leave a gap (positive sweep) the outline follows the nib's
-// circle; where they overlap it goes through the centre, which keeps every
-// piece of the outline wound the same way, so tight bends and short steps
-// never open holes under the winding fill.
-void AddJoin(QPainterPath& path, const Stamp& stamp, QPointF from, QPointF to, double sweep) {
-    if (sweep > ChordAngle)
-        AddArc(path, stamp.Centre, stamp.HalfWidth, from, sweep);
-    else if (sweep < -1e-9)
-        path.lineTo(stamp.Centre);
-    path.lineTo(stamp.Centre + stamp.HalfWidth * to);
+// circle. Where they overlap, their ends can be joined directly as long as
+// they cross within the first half of each (`room` is the shorter tangent's
+// length): that leaves a small loop wound like the rest. Past that a tangent
+// could run backwards and cut a hole under the winding fill, so the outline
+// goes through the centre, which keeps every piece of it wound the same way.
+void AddJoin(QPainterPath& path, const Stamp& stamp, QPointF from, QPointF to, double sweep, double room) {
+    const double radius = stamp.HalfWidth;
+    if (sweep > 0) {
+        if (radius * (1 - std::cos(sweep / 2)) > ArcTolerance)
+            AddArc(path, stamp.Centre, radius, from, sweep);
+    } else if (sweep < 0) {
+        const double crossing = sweep > -Pi / 2 ? radius * std::tan(-sweep / 2) : room;
+        if (crossing > room / 2)
+            path.lineTo(stamp.Centre);
+    }
+    path.lineTo(stamp.Centre + radius * to);
+}
+
+// Whether a join turns so little that it needs no arc, and, turning inwards,
+// the tangents cross within the first half of each.
+bool IsGentle(double radius, double sweep, double room) {
+    if (radius * (1 - std::cos(sweep / 2)) > ArcTolerance)
+        return false;
+    return sweep >= 0 || radius * std::tan(-sweep / 2) <= room / 2;
 }
 
 // Whether one imprint of a circular nib holds the other whole: then the two
@@ -169,8 +184,10 @@ struct RunScratch {
     std::vector<QPointF> Left;
     std::vector<QPointF> Right;
     std::vector<double> Tilt;
+    std::vector<double> Reach;
     std::vector<double> LeftSweep;
     std::vector<double> RightSweep;
+    std::vector<char> Gentle;
 };
 
 // One closed outline of a circular nib swept along the centres (every two
@@ -191,9 +208,11 @@ void AddRoundRun(QPainterPath& path, std::span<const Stamp> stamps, RunScratch& 
     std::vector<QPointF>& left = scratch.Left;
     std::vector<QPointF>& right = scratch.Right;
     std::vector<double>& tilt = scratch.Tilt;
+    std::vector<double>& reach = scratch.Reach;
     left.resize(segments);
     right.resize(segments);
     tilt.resize(segments);
+    reach.resize(segments);
     for (std::size_t i = 0; i < segments; ++i) {
         const QPointF step = stamps[i + 1].Centre - stamps[i].Centre;
         const double distance = Length(step);
@@ -204,6 +223,7 @@ void AddRoundRun(QPainterPath& path, std::span<const Stamp> stamps, RunScratch& 
         left[i] = cosTilt * normal - sinTilt * along;
         right[i] = -cosTilt * normal - sinTilt * along;
         tilt[i] = std::asin(sinTilt);
+        reach[i] = distance * cosTilt;
     }
 
     // Around each inner centre the circle is covered by the incoming step
@@ -227,22 +247,46 @@ void AddRoundRun(QPainterPath& path, std::span<const Stamp> stamps, RunScratch& 
             (leftGap > rightGap ? leftGap : rightGap) -= 2 * Pi;
     }
 
+    // Where the outline bends gently on both sides, one corner per side on the
+    // circle, halfway between the two tangents, stands in for their ends and
+    // the join: it strays from the exact outline by about as little as a chord
+    // does, and halves what there is to fill.
+    std::vector<char>& gentle = scratch.Gentle;
+    gentle.assign(count, 0);
+    for (std::size_t i = 1; i + 1 < count; ++i) {
+        const double room = std::min(reach[i - 1], reach[i]);
+        gentle[i] =
+            IsGentle(stamps[i].HalfWidth, leftSweep[i], room) && IsGentle(stamps[i].HalfWidth, rightSweep[i], room);
+    }
+    const auto corner = [](const Stamp& stamp, QPointF from, QPointF to) {
+        const QPointF between = from + to;
+        return stamp.Centre + stamp.HalfWidth / Length(between) * between;
+    };
+
     const Stamp& first = stamps.front();
     const Stamp& last = stamps.back();
     path.moveTo(first.Centre + first.HalfWidth * right.front());
     AddArc(path, first.Centre, first.HalfWidth, right.front(), Pi - 2 * tilt.front());
     for (std::size_t i = 0; i < segments; ++i) {
         const Stamp& end = stamps[i + 1];
+        if (gentle[i + 1]) {
+            path.lineTo(corner(end, left[i], left[i + 1]));
+            continue;
+        }
         path.lineTo(end.Centre + end.HalfWidth * left[i]);
         if (i + 1 < segments)
-            AddJoin(path, end, left[i], left[i + 1], leftSweep[i + 1]);
+            AddJoin(path, end, left[i], left[i + 1], leftSweep[i + 1], std::min(reach[i], reach[i + 1]));
     }
     AddArc(path, last.Centre, last.HalfWidth, left.back(), Pi + 2 * tilt.back());
     for (std::size_t i = segments; i-- > 0;) {
         const Stamp& start = stamps[i];
+        if (gentle[i]) {
+            path.lineTo(corner(start, right[i], right[i - 1]));
+            continue;
+        }
         path.lineTo(start.Centre + start.HalfWidth * right[i]);
         if (i > 0)
-            AddJoin(path, start, right[i], right[i - 1], rightSweep[i]);
+            AddJoin(path, start, right[i], right[i - 1], rightSweep[i], std::min(reach[i], reach[i - 1]));
     }
     path.closeSubpath();
 }
@@ -269,53 +313,105 @@ QPainterPath RoundOutline(const std::vector<Stamp>& stamps) {
     return path;
 }
 
-// A rectangular nib keeps its axes, so each step sweeps the convex hull of
-// the two rectangles at its ends. The hulls all wind the same way and
-// overlap, which the winding fill paints as one.
+// A corner of an imprint's rectangle; x and y are -1 or 1.
+QPointF Corner(const Stamp& stamp, double x, double y) {
+    return stamp.Centre + QPointF(x * stamp.HalfWidth, y * stamp.HalfHeight);
+}
+
+// A rectangular nib keeps its axes, so one step sweeps the convex hull of the
+// two rectangles at its ends.
+void AddStepHull(QPainterPath& path, const Stamp& from, const Stamp& to) {
+    std::array<QPointF, 8> corners{Corner(from, -1, -1), Corner(from, 1, -1), Corner(from, 1, 1), Corner(from, -1, 1),
+                                   Corner(to, -1, -1),   Corner(to, 1, -1),   Corner(to, 1, 1),   Corner(to, -1, 1)};
+    std::sort(corners.begin(), corners.end(),
+              [](QPointF a, QPointF b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
+    // Monotone chain; it winds the same way as every other outline here.
+    std::array<QPointF, 16> hull;
+    std::size_t size = 0;
+    const auto turnsWrongWay = [&](QPointF next) {
+        return Cross(hull[size - 1] - hull[size - 2], next - hull[size - 1]) <= 0;
+    };
+    for (const QPointF& corner : corners) {
+        while (size >= 2 && turnsWrongWay(corner))
+            --size;
+        hull[size++] = corner;
+    }
+    const std::size_t lower = size + 1;
+    for (std::size_t c = corners.size() - 1; c-- > 0;) {
+        while (size >= lower && turnsWrongWay(corners[c]))
+            --size;
+        hull[size++] = corners[c];
+    }
+    --size; // the first corner again
+    path.moveTo(hull[0]);
+    for (std::size_t h = 1; h < size; ++h)
+        path.lineTo(hull[h]);
+    path.closeSubpath();
+}
+
+// Along steps that all head into one quarter of the compass (sx, sy) with
+// one nib size, the swept rectangle is bounded by the tracks of its two
+// corners that stick out sideways, (sx, -sy) and (-sx, sy), joined by the
+// back of the first rectangle and the front of the last.
+void AddStraightRun(QPainterPath& path, std::span<const Stamp> run, double sx, double sy,
+                    std::vector<QPointF>& outline) {
+    outline.clear();
+    outline.push_back(Corner(run.front(), -sx, sy));
+    outline.push_back(Corner(run.front(), -sx, -sy));
+    for (const Stamp& stamp : run)
+        outline.push_back(Corner(stamp, sx, -sy));
+    outline.push_back(Corner(run.back(), sx, sy));
+    for (std::size_t i = run.size(); i-- > 0;)
+        outline.push_back(Corner(run[i], -sx, sy));
+    // Heading into the other two quarters mirrors the polygon; wind it like the rest.
+    if (sx * sy < 0)
+        std::reverse(outline.begin(), outline.end());
+    path.moveTo(outline.front());
+    for (std::size_t i = 1; i < outline.size(); ++i)
+        path.lineTo(outline[i]);
+    path.closeSubpath();
+}
+
+// The steps are cut into runs heading into one quarter of the compass with
+// one nib size, each run filled as one polygon, and steps that change the
+// size as hulls of their own. All wind the same way and overlap where they
+// meet, which the winding fill paints as one.
 QPainterPath RectangleOutline(const std::vector<Stamp>& stamps) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     if (stamps.size() == 1) {
         const Stamp& stamp = stamps.front();
-        path.addRect(QRectF(stamp.Centre.x() - stamp.HalfWidth, stamp.Centre.y() - stamp.HalfHeight,
-                            2 * stamp.HalfWidth, 2 * stamp.HalfHeight));
+        path.addRect(QRectF(Corner(stamp, -1, -1), Corner(stamp, 1, 1)));
         return path;
     }
-    std::array<QPointF, 8> corners;
-    std::array<QPointF, 16> hull;
-    for (std::size_t i = 0; i + 1 < stamps.size(); ++i) {
-        for (std::size_t e = 0; e < 2; ++e) {
-            const Stamp& s = stamps[i + e];
-            const double x = s.Centre.x();
-            const double y = s.Centre.y();
-            corners[4 * e + 0] = QPointF(x - s.HalfWidth, y - s.HalfHeight);
-            corners[4 * e + 1] = QPointF(x + s.HalfWidth, y - s.HalfHeight);
-            corners[4 * e + 2] = QPointF(x + s.HalfWidth, y + s.HalfHeight);
-            corners[4 * e + 3] = QPointF(x - s.HalfWidth, y + s.HalfHeight);
+    const auto sameSize = [](const Stamp& a, const Stamp& b) {
+        return a.HalfWidth == b.HalfWidth && a.HalfHeight == b.HalfHeight;
+    };
+    const auto sign = [](double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; };
+    std::vector<QPointF> outline;
+    std::size_t start = 0;
+    while (start + 1 < stamps.size()) {
+        double sx = 0;
+        double sy = 0;
+        std::size_t end = start;
+        while (end + 1 < stamps.size() && sameSize(stamps[end + 1], stamps[start])) {
+            const QPointF step = stamps[end + 1].Centre - stamps[end].Centre;
+            const double x = sign(step.x());
+            const double y = sign(step.y());
+            if ((x != 0 && sx != 0 && x != sx) || (y != 0 && sy != 0 && y != sy))
+                break;
+            sx = x != 0 ? x : sx;
+            sy = y != 0 ? y : sy;
+            ++end;
         }
-        std::sort(corners.begin(), corners.end(),
-                  [](QPointF a, QPointF b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
-        // Monotone chain; it winds the same way as the round outline.
-        std::size_t size = 0;
-        const auto turnsWrongWay = [&](QPointF next) {
-            return Cross(hull[size - 1] - hull[size - 2], next - hull[size - 1]) <= 0;
-        };
-        for (const QPointF& corner : corners) {
-            while (size >= 2 && turnsWrongWay(corner))
-                --size;
-            hull[size++] = corner;
+        if (end == start) {
+            AddStepHull(path, stamps[start], stamps[start + 1]);
+            ++start;
+            continue;
         }
-        const std::size_t lower = size + 1;
-        for (std::size_t c = corners.size() - 1; c-- > 0;) {
-            while (size >= lower && turnsWrongWay(corners[c]))
-                --size;
-            hull[size++] = corners[c];
-        }
-        --size; // the first corner again
-        path.moveTo(hull[0]);
-        for (std::size_t h = 1; h < size; ++h)
-            path.lineTo(hull[h]);
-        path.closeSubpath();
+        AddStraightRun(path, std::span<const Stamp>(stamps.data() + start, end - start + 1), sx != 0 ? sx : 1,
+                       sy != 0 ? sy : 1, outline);
+        start = end;
     }
     return path;
 }

@@ -32,10 +32,11 @@ struct OutlineKey {
     friend bool operator==(const OutlineKey&, const OutlineKey&) = default;
 };
 
-// QPainterPath fills some caches of its own lazily, on first use, inside the
-// data its copies share; two threads using copies of one path could race on
-// them. So the cached outline is never used itself, and every thread that
-// finds it gets a copy of its elements to draw. Reading the elements is safe.
+// QPainterPath fills some caches of its own lazily (its bounds, what the
+// painter fills from), inside the data its copies share, so two threads using
+// copies of one path could race on them. A cached outline is therefore never
+// drawn or measured itself: what is drawn or handed out is a copy of its
+// elements, made by reading them, which is safe from any thread.
 QPainterPath Unshared(const QPainterPath& path) {
     QPainterPath copy;
     copy.setFillRule(path.fillRule());
@@ -44,7 +45,8 @@ QPainterPath Unshared(const QPainterPath& path) {
 }
 
 // An outline in the space of the stored points, with the rectangle around its
-// control points for cheap culling.
+// control points for cheap culling. From the cache, the path is the shared one
+// (see Unshared).
 struct Outline {
     QPainterPath Path;
     QRectF Bounds;
@@ -73,7 +75,7 @@ constexpr std::size_t MinSweepSize = 1024;
 // outlines are built outside it.
 class OutlineCache {
 public:
-    Outline Get(const InkStroke& stroke) {
+    Outline Find(const InkStroke& stroke) {
         const std::shared_ptr<const InkPointList>& points = stroke.PointData();
         const OutlineKey key(stroke.DrawingAttributes());
         std::optional<Outline> hit;
@@ -88,13 +90,12 @@ public:
             }
         }
         if (hit)
-            return {Unshared(hit->Path), hit->Bounds};
+            return *hit;
 
         Outline built;
         built.Path = InkOutline::Build(*points, stroke.DrawingAttributes());
+        // Measured before anyone else can see it.
         built.Bounds = built.Path.controlPointRect();
-        // The builder keeps the built path for itself; the cache holds a copy no one draws.
-        const Outline cached{Unshared(built.Path), built.Bounds};
         _built.fetch_add(1, std::memory_order_relaxed);
 
         std::lock_guard lock(_mutex);
@@ -108,7 +109,7 @@ public:
         if (same == entry.Outlines.end()) {
             if (entry.Outlines.size() >= MaxOutlinesPerPoints)
                 entry.Outlines.erase(entry.Outlines.begin());
-            entry.Outlines.push_back({key, cached});
+            entry.Outlines.push_back({key, built});
         }
         if (added && _table.size() >= _sweepAt)
             Sweep();
@@ -184,9 +185,9 @@ QColor WithAlpha(QColor color, double alpha) {
     return color;
 }
 
-// Paints the highlighters opaque-per-stroke into a layer of device pixels
-// (each stroke replaces what is under it, so one colour over itself never
-// darkens) and lays the layer over the device.
+// Paints the highlighters into a layer of device pixels, each replacing what
+// is under it (one colour over itself never darkens; a later colour covers an
+// earlier one), and lays the layer over the device.
 bool DrawHighlighterLayer(QPainter& painter, const std::vector<Item>& highlighters, const QRectF& deviceBounds) {
     if (painter.paintEngine() == nullptr || painter.paintEngine()->type() != QPaintEngine::Raster)
         return false;
@@ -213,7 +214,7 @@ bool DrawHighlighterLayer(QPainter& painter, const std::vector<Item>& highlighte
             const QColor& color = item.Stroke->DrawingAttributes().Color;
             layerPainter.setTransform(item.Stroke->PointTransform() * toLayer);
             layerPainter.setBrush(WithAlpha(color, HighlighterOpacity(color)));
-            layerPainter.drawPath(item.Shape.Path);
+            layerPainter.drawPath(Unshared(item.Shape.Path));
         }
     }
     // Lay the layer's pixels one to one on the device's.
@@ -253,9 +254,10 @@ void DrawHighlighterPaths(QPainter& painter, const std::vector<Item>& highlighte
 } // namespace
 
 QPainterPath StrokeOutline(const InkStroke& stroke) {
-    const QPainterPath path = Cache().Get(stroke).Path;
+    const QPainterPath path = Cache().Find(stroke).Path;
     const QTransform& transform = stroke.PointTransform();
-    return transform.isIdentity() ? path : transform.map(path);
+    // Mapping makes a path of its own; so does Unshared.
+    return transform.isIdentity() ? Unshared(path) : transform.map(path);
 }
 
 void DrawInk(QPainter& painter, const QList<InkStrokePtr>& strokes) {
@@ -273,7 +275,7 @@ void DrawInk(QPainter& painter, const QList<InkStrokePtr>& strokes) {
     for (const InkStrokePtr& stroke : strokes) {
         if (!stroke || stroke->DrawingAttributes().Color.alpha() == 0)
             continue;
-        Outline shape = Cache().Get(*stroke);
+        Outline shape = Cache().Find(*stroke);
         if (shape.Path.isEmpty())
             continue;
         const QRectF onDevice = (stroke->PointTransform() * device).mapRect(shape.Bounds);
@@ -299,7 +301,7 @@ void DrawInk(QPainter& painter, const QList<InkStrokePtr>& strokes) {
     for (const Item& item : pens) {
         painter.setWorldTransform(item.Stroke->PointTransform() * world);
         painter.setBrush(item.Stroke->DrawingAttributes().Color);
-        painter.drawPath(item.Shape.Path);
+        painter.drawPath(Unshared(item.Shape.Path));
     }
     painter.restore();
 }

@@ -1,9 +1,13 @@
 #include "platform/ink/InkStrokeContainer.h"
 
 #include "platform/core/Failure.h"
+#include "platform/ink/InkClipboard.h"
 #include "platform/ink/InkFile.h"
 
+#include <QPolygonF>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace mq::platform {
@@ -15,6 +19,99 @@ constexpr qint64 ReadChunkBytes = qint64(1) * 1024 * 1024;
 
 QString DamagedText() {
     return QStringLiteral("The ink file is damaged.");
+}
+
+// How near counts as touching, in page units: far below what anyone can see,
+// far above the rounding of a transformed point.
+constexpr double TouchTolerance = 1e-6;
+
+bool IsFinite(QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+double DistanceToSegment(QPointF p, QPointF a, QPointF b) {
+    const QPointF ab = b - a;
+    const double lengthSquared = QPointF::dotProduct(ab, ab);
+    const double t = lengthSquared > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / lengthSquared, 0.0, 1.0) : 0.0;
+    const QPointF d = p - (a + t * ab);
+    return std::hypot(d.x(), d.y());
+}
+
+// Which side of the line through a and b the point c lies on (the sign).
+double Side(QPointF a, QPointF b, QPointF c) {
+    return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+}
+
+bool SegmentsMeet(QPointF a, QPointF b, QPointF c, QPointF d) {
+    const double ca = Side(c, d, a), cb = Side(c, d, b), ac = Side(a, b, c), ad = Side(a, b, d);
+    if (((ca > 0 && cb < 0) || (ca < 0 && cb > 0)) && ((ac > 0 && ad < 0) || (ac < 0 && ad > 0)))
+        return true;
+    // Touching, overlapping along a line, or degenerate: an end lies on the other segment.
+    return DistanceToSegment(a, c, d) <= TouchTolerance || DistanceToSegment(b, c, d) <= TouchTolerance ||
+           DistanceToSegment(c, a, b) <= TouchTolerance || DistanceToSegment(d, a, b) <= TouchTolerance;
+}
+
+bool LineCrosses(const InkStroke& stroke, QPointF from, QPointF to) {
+    const InkPointList& points = stroke.GetInkPoints();
+    if (points.empty())
+        return false;
+    const QTransform& transform = stroke.PointTransform();
+    const QPointF first = transform.map(points.front().Position);
+    QPointF previous = first;
+    bool dot = true;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPointF current = transform.map(points[i].Position);
+        if (current == previous)
+            continue;
+        dot = false;
+        if (SegmentsMeet(previous, current, from, to))
+            return true;
+        previous = current;
+    }
+    if (!dot)
+        return false;
+    const QSizeF pen = stroke.DrawingAttributes().Size;
+    const double halfPen = std::max({pen.width(), pen.height(), 0.0}) / 2;
+    return DistanceToSegment(first, from, to) <= halfPen + TouchTolerance;
+}
+
+// A cheap test before the polygon's own; edges count as inside.
+bool InBounds(QPointF p, const QRectF& bounds) {
+    return p.x() >= bounds.left() && p.x() <= bounds.right() && p.y() >= bounds.top() && p.y() <= bounds.bottom();
+}
+
+bool MostlyInside(const InkStroke& stroke, const QPolygonF& loop, const QRectF& loopBounds) {
+    const InkPointList& points = stroke.GetInkPoints();
+    const std::size_t count = points.size();
+    if (count == 0)
+        return false;
+    // At least four fifths, rounded up; stops as soon as the answer is known.
+    const std::size_t needed = (4 * count + 4) / 5;
+    const std::size_t allowedOutside = count - needed;
+    std::size_t inside = 0;
+    std::size_t outside = 0;
+    const QTransform& transform = stroke.PointTransform();
+    for (const InkPoint& point : points) {
+        const QPointF p = transform.map(point.Position);
+        if (InBounds(p, loopBounds) && loop.containsPoint(p, Qt::WindingFill)) {
+            if (++inside >= needed)
+                return true;
+        } else if (++outside > allowedOutside) {
+            return false;
+        }
+    }
+    return false;
+}
+
+template <typename IsHit> QRectF SelectWhere(const QList<InkStrokePtr>& strokes, IsHit isHit) {
+    QRectF bounds;
+    for (const InkStrokePtr& stroke : strokes) {
+        const bool hit = isHit(*stroke);
+        stroke->SetSelected(hit);
+        if (hit)
+            bounds |= stroke->BoundingRect();
+    }
+    return bounds;
 }
 } // namespace
 
@@ -46,6 +143,76 @@ QRectF InkStrokeContainer::BoundingRect() const {
     QRectF bounds;
     for (const InkStrokePtr& stroke : _strokes)
         bounds |= stroke->BoundingRect();
+    return bounds;
+}
+
+QRectF InkStrokeContainer::SelectWithLine(QPointF from, QPointF to) {
+    const auto crossed = [from, to](const InkStroke& stroke) { return LineCrosses(stroke, from, to); };
+    return SelectWhere(_strokes, crossed);
+}
+
+QRectF InkStrokeContainer::SelectWithPolyLine(const QList<QPointF>& polyline) {
+    const QPolygonF loop(polyline);
+    const QRectF loopBounds = loop.boundingRect();
+    const bool encloses = loop.size() >= 3;
+    const auto inside = [&](const InkStroke& stroke) { return encloses && MostlyInside(stroke, loop, loopBounds); };
+    return SelectWhere(_strokes, inside);
+}
+
+QRectF InkStrokeContainer::MoveSelected(QPointF translation) {
+    // A transform that is not finite could not be saved; nor does a still move change anything.
+    const bool moves = IsFinite(translation) && !translation.isNull();
+    const QTransform shift = QTransform::fromTranslate(translation.x(), translation.y());
+    QRectF bounds;
+    for (const InkStrokePtr& stroke : std::as_const(_strokes)) {
+        if (!stroke->Selected())
+            continue;
+        if (moves)
+            stroke->SetPointTransform(stroke->PointTransform() * shift);
+        bounds |= stroke->BoundingRect();
+    }
+    return bounds;
+}
+
+QRectF InkStrokeContainer::CopySelectedToClipboard() {
+    QList<InkStrokePtr> copied;
+    QRectF bounds;
+    for (const InkStrokePtr& stroke : std::as_const(_strokes)) {
+        if (stroke->Selected() && !stroke->GetInkPoints().empty()) {
+            copied.push_back(stroke);
+            bounds |= stroke->BoundingRect();
+        }
+    }
+    if (copied.isEmpty() || !InkClipboard::SetStrokes(copied))
+        return {};
+    return bounds;
+}
+
+bool InkStrokeContainer::CanPasteFromClipboard() const {
+    return InkClipboard::HasStrokes();
+}
+
+QRectF InkStrokeContainer::PasteFromClipboard(QPointF position) {
+    QList<InkStrokePtr> strokes = InkClipboard::GetStrokes();
+    if (strokes.isEmpty())
+        return {};
+    // Not the union's corner: the union leaves out a dot drawn with no width.
+    QPointF topLeft(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+    for (const InkStrokePtr& stroke : std::as_const(strokes)) {
+        const QRectF rect = stroke->BoundingRect();
+        topLeft = QPointF(std::min(topLeft.x(), rect.left()), std::min(topLeft.y(), rect.top()));
+    }
+    // Also refuses a position that is not finite.
+    const QPointF offset = position - topLeft;
+    if (!IsFinite(offset))
+        return {};
+    const QTransform shift = QTransform::fromTranslate(offset.x(), offset.y());
+    QRectF bounds;
+    for (const InkStrokePtr& stroke : std::as_const(strokes)) {
+        stroke->SetPointTransform(stroke->PointTransform() * shift);
+        bounds |= stroke->BoundingRect();
+    }
+    AddStrokes(strokes);
     return bounds;
 }
 

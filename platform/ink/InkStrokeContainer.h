@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QIODevice>
 #include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,6 +26,37 @@ public:
     QRectF DeleteSelected();
     void Clear() { _strokes.clear(); }
     QRectF BoundingRect() const;
+
+    // The selection is the strokes' Selected flags. Each Select call replaces
+    // it, and these calls give the bounds (InkStroke::BoundingRect) of the
+    // selected strokes, or an empty rectangle when none is selected.
+
+    // Selects the strokes whose polyline, in page coordinates, the segment
+    // crosses or touches. A stroke whose points all lie at one place (a dot)
+    // is crossed when the segment passes within half its pen size of it.
+    QRectF SelectWithLine(QPointF from, QPointF to);
+    // Selects the strokes with at least four fifths of their points, in page
+    // coordinates, inside the loop; the loop is closed from the last point to
+    // the first, and a point is inside by the non-zero winding rule, so the
+    // area a self-crossing lasso encircles twice still counts. A share rather
+    // than all points lets a lasso that clips the end of a stroke still take it.
+    // Fewer than three points select nothing.
+    QRectF SelectWithPolyLine(const QList<QPointF>& polyline);
+    // Moves the selected strokes by the translation (page units, applied after
+    // their point transform); their Version changes, so snapshots see the move.
+    QRectF MoveSelected(QPointF translation);
+
+    // Puts the selected strokes, their point transforms kept, alone on the
+    // system clipboard (InkClipboard). Gives their bounds; when nothing with
+    // points is selected, or the strokes cannot be written, the clipboard is
+    // left as it was and the rectangle is empty.
+    QRectF CopySelectedToClipboard();
+    bool CanPasteFromClipboard() const;
+    // Adds the clipboard's strokes as new strokes after the others, unselected,
+    // their point transforms moved so that the top-left of their bounds lands
+    // at position. Gives their bounds; empty when nothing was pasted (no ink of
+    // ours on the clipboard, damaged ink, or a position that is not finite).
+    QRectF PasteFromClipboard(QPointF position);
 
     // The strokes as they are now, frozen. Strokes unchanged since the last
     // snapshot (same stroke, same Version) keep their frozen copy, and runs of

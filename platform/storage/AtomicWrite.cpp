@@ -205,6 +205,14 @@ void AtomicCopy(const QString& source, const QString& target) {
     });
 }
 
+void SyncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    SyncDescriptor(fd);
+    ::close(fd);
+}
+
 void SetAtomicWriteFaultForTesting(std::function<bool(AtomicWriteStage, const QString& path)> fault) {
     std::lock_guard lock(faultMutex);
     faultHook = std::move(fault);

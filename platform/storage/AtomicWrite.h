@@ -17,6 +17,10 @@ void AtomicWrite(const QString& path, QByteArrayView data);
 // same guarantees: a failed copy never leaves a partial target behind.
 void AtomicCopy(const QString& source, const QString& target);
 
+// Makes a rename or a new entry in the folder survive a power cut. The change
+// itself has already happened, so a folder that cannot be synced is no error.
+void SyncFolder(const QString& folder);
+
 enum class AtomicWriteStage { Open, Write, Sync, Rename };
 
 // Tests only: a hook asked before each stage; returning true makes that

@@ -55,16 +55,6 @@ QString ChildPath(const QString& folder, const QString& name) {
     throw Failure(QStringLiteral("\"%1\" already exists.").arg(path));
 }
 
-// Makes a rename or a new entry survive a power cut; the change itself has
-// already happened, so a folder that cannot be synced is not an error here.
-void SyncFolder(const QString& folder) {
-    const int fd = ::open(Encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // 0 or the errno; never opens what is already there.
 int CreateEmptyFile(const QString& path) {
     const int fd = ::open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -182,7 +182,7 @@ InkPointList Scribble(std::mt19937& random) {
 }
 
 TEST(StrokeOutline, FillsExactlyWhatTheNibSweeps) {
-    std::mt19937 random(qEnvironmentVariableIntValue("MQ_SEED") ? qEnvironmentVariableIntValue("MQ_SEED") : 20240611);
+    std::mt19937 random(20240611);
     std::uniform_real_distribution<double> size(1, 24);
     // Drawn four times over, without antialiasing: a pixel is in exactly when
     // its centre is. The painter flattens curves to within about a quarter of
@@ -191,12 +191,26 @@ TEST(StrokeOutline, FillsExactlyWhatTheNibSweeps) {
     constexpr double Scale = 4;
     constexpr double Band = 1.0 / 16;
     const QSize canvas(400, 400);
+    // A thick pen curled tighter than its width, in coarse and in fine steps:
+    // on the inner side of the bend the tangents run backwards.
+    InkPointList curl;
+    for (int i = 0; i < 40; ++i) {
+        const double angle = i * 0.25;
+        curl.push_back(
+            At(50 + (1 + 0.1 * i) * std::cos(angle), 50 + (1 + 0.1 * i) * std::sin(angle), 0.3f + 0.015f * i));
+    }
+    InkPointList fineCurl;
+    for (int i = 0; i < 300; ++i) {
+        const double angle = i * 0.02;
+        fineCurl.push_back(At(50 + (2 + 0.01 * i) * std::cos(angle), 50 + (2 + 0.01 * i) * std::sin(angle)));
+    }
     for (const PenTipShape tip : {PenTipShape::Circle, PenTipShape::Rectangle}) {
-        for (int trial = 0; trial < 25; ++trial) {
-            SCOPED_TRACE(::testing::Message() << (tip == PenTipShape::Circle ? "circle" : "rectangle") << " #"
-                                              << trial);
-            const InkPointList points = Scribble(random);
-            const InkDrawingAttributes attributes = Nib(size(random), size(random), tip, trial % 3 == 0);
+        for (int trial = 0; trial < 27; ++trial) {
+            SCOPED_TRACE(::testing::Message()
+                         << (tip == PenTipShape::Circle ? "circle" : "rectangle") << " #" << trial);
+            const InkPointList points = trial == 0 ? curl : trial == 1 ? fineCurl : Scribble(random);
+            const InkDrawingAttributes attributes =
+                trial < 2 ? Nib(16, 16, tip, trial == 1) : Nib(size(random), size(random), tip, trial % 3 == 0);
             const QImage outline =
                 Fill(InkRenderer::StrokeOutline(*MakeStroke(points, attributes)), canvas, Scale, false);
             const QImage inner = Imprinted(points, attributes, -Band, canvas, Scale);
@@ -211,15 +225,6 @@ TEST(StrokeOutline, FillsExactlyWhatTheNibSweeps) {
                     missing += !in && qAlpha(inner.pixel(x, y)) > 127;
                     extra += in && qAlpha(outer.pixel(x, y)) <= 127;
                 }
-            }
-            if (missing && qEnvironmentVariableIsSet("MQ_DUMP")) {
-                for (int y = 0; y < canvas.height(); ++y)
-                    for (int x = 0; x < canvas.width(); ++x)
-                        if (qAlpha(outline.pixel(x, y)) <= 127 && qAlpha(inner.pixel(x, y)) > 127)
-                            std::printf("missing %d %d\n", x, y);
-                std::printf("size %g %g ip %d\n", attributes.Size.width(), attributes.Size.height(), attributes.IgnorePressure);
-                for (auto& p : points)
-                    std::printf("pt %.5f %.5f %.4f\n", p.Position.x(), p.Position.y(), p.Pressure);
             }
             EXPECT_EQ(missing, 0) << "of " << covered << " covered pixels";
             EXPECT_EQ(extra, 0) << "of " << covered << " covered pixels";
@@ -445,9 +450,9 @@ TEST(CanvasRenderTarget, PixelSizeIsTheDipSizeAtTheDpiRounded) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {100, 50, 96, {100, 50}}, {100, 50, 150, {156, 78}}, {10.4, 10.6, 96, {10, 11}}, {0, 10, 96, {0, 0}},
-        {-5, 10, 96, {0, 0}},         {10, 10, 0, {0, 0}},           {10, 10, nan, {0, 0}},          {40000, 10, 96, {0, 0}},
-        {20000, 20000, 96, {0, 0}},   {0.4, 10, 96, {0, 0}},
+        {100, 50, 96, {100, 50}},   {100, 50, 150, {156, 78}}, {10.4, 10.6, 96, {10, 11}}, {0, 10, 96, {0, 0}},
+        {-5, 10, 96, {0, 0}},       {10, 10, 0, {0, 0}},       {10, 10, nan, {0, 0}},      {40000, 10, 96, {0, 0}},
+        {20000, 20000, 96, {0, 0}}, {0.4, 10, 96, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " at " << c.dpi);

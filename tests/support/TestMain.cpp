@@ -1,6 +1,6 @@
 #include "tests/support/TestSupport.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -44,7 +44,8 @@ void AddResetHook(std::function<void()> hook) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Widgets: the page view and the controls are tested as real widgets.
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marqueboard"));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new mq::testing::PerTestDataDir);

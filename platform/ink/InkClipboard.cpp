@@ -1,0 +1,73 @@
+#include "platform/ink/InkClipboard.h"
+
+#include "platform/core/Failure.h"
+#include "platform/ink/InkFile.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <memory>
+
+namespace mq::platform::InkClipboard {
+
+namespace {
+Q_LOGGING_CATEGORY(lcInkClipboard, "mq.ink.clipboard")
+
+// The same ceiling as a page's ink file: a copy is at most a page.
+constexpr qsizetype MaxClipboardBytes = qsizetype(512) * 1024 * 1024;
+
+QClipboard* SystemClipboard() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+} // namespace
+
+QString MimeType() {
+    return QStringLiteral("application/x-marqueboard-ink");
+}
+
+bool SetStrokes(const QList<InkStrokePtr>& strokes) {
+    QClipboard* clipboard = SystemClipboard();
+    if (!clipboard)
+        return false;
+    // Written before the clipboard is touched, so a stroke that cannot be written leaves it as it was.
+    QByteArray bytes;
+    try {
+        bytes = InkFile::Write(strokes);
+    } catch (const Failure& failure) {
+        qCDebug(lcInkClipboard) << "ink not copied:" << failure.Message();
+        return false;
+    }
+    auto data = std::make_unique<QMimeData>();
+    data->setData(MimeType(), bytes);
+    // The clipboard takes ownership.
+    clipboard->setMimeData(data.release());
+    return true;
+}
+
+QList<InkStrokePtr> GetStrokes() {
+    QClipboard* clipboard = SystemClipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || !data->hasFormat(MimeType()))
+        return {};
+    const QByteArray bytes = data->data(MimeType());
+    // Another application may have put anything under our type.
+    if (bytes.size() > MaxClipboardBytes)
+        return {};
+    QList<InkStrokePtr> strokes;
+    try {
+        strokes = InkFile::Read(bytes);
+    } catch (const Failure& failure) {
+        qCDebug(lcInkClipboard) << "ignoring the ink on the clipboard:" << failure.Message();
+        return {};
+    }
+    // A stroke without points shows nothing and has no place to be pasted at.
+    strokes.removeIf([](const InkStrokePtr& stroke) { return stroke->GetInkPoints().empty(); });
+    return strokes;
+}
+
+bool HasStrokes() {
+    return !GetStrokes().isEmpty();
+}
+
+} // namespace mq::platform::InkClipboard

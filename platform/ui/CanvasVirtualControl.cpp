@@ -1,0 +1,276 @@
+#include "platform/ui/CanvasVirtualControl.h"
+
+#include "platform/imaging/Bitmap.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace mq::platform {
+
+namespace {
+
+// Beyond these a tile grid is a mistake, not a zoom: at 8 a page is already
+// sixty tiles wide.
+constexpr double MinDpiScale = 1.0 / 16;
+constexpr double MaxDpiScale = 8;
+// Page sides past this are refused for the same reason.
+constexpr double MaxSide = 32768;
+// Scales closer than this are the same scale; rounding in a view's transform
+// must not throw every tile away.
+constexpr double ScaleTolerance = 1e-3;
+// Edges this close to a whole pixel are on it, so tile-aligned page
+// rectangles map to exactly their tiles.
+constexpr double PixelSnap = 1e-6;
+
+bool SameScale(double a, double b) {
+    return std::abs(a - b) <= ScaleTolerance * std::max(a, b);
+}
+
+bool AllTransparent(const QImage& image, QRect rect) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y)) + rect.left();
+        if (std::any_of(line, line + rect.width(), [](quint32 pixel) { return pixel != 0; }))
+            return false;
+    }
+    return true;
+}
+
+// Copies a rectangle of pixels between two bitmaps of the same format, as is.
+void CopyPixels(QImage& dest, QPoint destTopLeft, const QImage& source, QRect sourceRect) {
+    const std::size_t bytes = std::size_t(sourceRect.width()) * sizeof(quint32);
+    for (int y = 0; y < sourceRect.height(); ++y) {
+        const uchar* from = source.constScanLine(sourceRect.top() + y) + sourceRect.left() * sizeof(quint32);
+        uchar* to = dest.scanLine(destTopLeft.y() + y) + destTopLeft.x() * sizeof(quint32);
+        std::memcpy(to, from, bytes);
+    }
+}
+
+} // namespace
+
+CanvasVirtualControl::CanvasVirtualControl(QGraphicsItem* parent) : QGraphicsObject(parent) {
+    // paint() needs the exposed rectangle to skip the tiles it does not touch.
+    setFlag(ItemUsesExtendedStyleOption);
+    Rebuild();
+}
+
+CanvasVirtualControl::~CanvasVirtualControl() = default;
+
+void CanvasVirtualControl::SetSize(QSizeF size) {
+    const QSizeF bounded(std::clamp(size.width(), 0.0, MaxSide), std::clamp(size.height(), 0.0, MaxSide));
+    if (!std::isfinite(size.width()) || !std::isfinite(size.height()) || bounded == _size)
+        return;
+    prepareGeometryChange();
+    _size = bounded;
+    Rebuild();
+}
+
+void CanvasVirtualControl::SetDpiScale(double scale) {
+    _dpiScaleFixed = true;
+    ApplyDpiScale(scale);
+}
+
+void CanvasVirtualControl::ApplyDpiScale(double scale) {
+    if (!std::isfinite(scale) || scale <= 0)
+        return;
+    scale = std::clamp(scale, MinDpiScale, MaxDpiScale);
+    if (scale == _dpiScale)
+        return;
+    _dpiScale = scale;
+    Rebuild();
+}
+
+void CanvasVirtualControl::FollowViewScale() {
+    _viewScaleQueued = false;
+    if (!_dpiScaleFixed)
+        ApplyDpiScale(_viewScale);
+}
+
+void CanvasVirtualControl::Rebuild() {
+    // The old tiles belong to another grid: drawing them again would put
+    // pictures at the wrong place or resolution.
+    const QRect pixels = PixelBounds();
+    _columns = (pixels.width() + TileSize - 1) / TileSize;
+    _rows = (pixels.height() + TileSize - 1) / TileSize;
+    _tiles.assign(std::size_t(_columns) * _rows, QImage());
+    ++_grid;
+    _pendingTiles = QRegion();
+    update();
+    Invalidate();
+}
+
+QRect CanvasVirtualControl::PixelBounds() const {
+    const int width = int(std::ceil(_size.width() * _dpiScale - PixelSnap));
+    const int height = int(std::ceil(_size.height() * _dpiScale - PixelSnap));
+    return QRect(0, 0, std::max(0, width), std::max(0, height));
+}
+
+QRect CanvasVirtualControl::ToPixels(QRectF rect) const {
+    rect = rect.normalized() & boundingRect();
+    if (rect.isEmpty())
+        return {};
+    const int left = int(std::floor(rect.left() * _dpiScale + PixelSnap));
+    const int top = int(std::floor(rect.top() * _dpiScale + PixelSnap));
+    const int right = int(std::ceil(rect.right() * _dpiScale - PixelSnap));
+    const int bottom = int(std::ceil(rect.bottom() * _dpiScale - PixelSnap));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & PixelBounds();
+}
+
+QRectF CanvasVirtualControl::ToPage(QRect pixels) const {
+    const QRectF page(pixels.x() / _dpiScale, pixels.y() / _dpiScale, pixels.width() / _dpiScale,
+                      pixels.height() / _dpiScale);
+    return page & boundingRect();
+}
+
+QRect CanvasVirtualControl::TilesCovering(QRect pixels) const {
+    if (pixels.isEmpty())
+        return {};
+    return QRect(QPoint(pixels.left() / TileSize, pixels.top() / TileSize),
+                 QPoint(pixels.right() / TileSize, pixels.bottom() / TileSize));
+}
+
+void CanvasVirtualControl::Invalidate() {
+    Invalidate(boundingRect());
+}
+
+void CanvasVirtualControl::Invalidate(QRectF rect) {
+    const QRect tiles = TilesCovering(ToPixels(rect));
+    if (tiles.isEmpty())
+        return;
+    _pendingTiles += tiles;
+    const QRect tilePixels(tiles.left() * TileSize, tiles.top() * TileSize, tiles.width() * TileSize,
+                           tiles.height() * TileSize);
+    update(ToPage(tilePixels & PixelBounds()));
+    // One signal per event loop turn, however many changes came before it.
+    if (!_raiseQueued) {
+        _raiseQueued = true;
+        QMetaObject::invokeMethod(this, &CanvasVirtualControl::RaiseRegionsInvalidated, Qt::QueuedConnection);
+    }
+}
+
+void CanvasVirtualControl::RaiseRegionsInvalidated() {
+    _raiseQueued = false;
+    if (_pendingTiles.isEmpty())
+        return;
+    QList<QRectF> regions;
+    const QRect pixelBounds = PixelBounds();
+    for (const QRect& tiles : _pendingTiles) {
+        const QRect pixels(tiles.left() * TileSize, tiles.top() * TileSize, tiles.width() * TileSize,
+                           tiles.height() * TileSize);
+        regions.append(ToPage(pixels & pixelBounds));
+    }
+    _pendingTiles = QRegion();
+    emit RegionsInvalidated(regions, VisibleRegion());
+}
+
+QRectF CanvasVirtualControl::VisibleRegion() const {
+    const QList<QGraphicsView*> views = scene() ? scene()->views() : QList<QGraphicsView*>();
+    // Shown nowhere, the whole control counts: offscreen owners draw it all.
+    if (views.isEmpty())
+        return boundingRect();
+    QRectF visible;
+    for (const QGraphicsView* view : views) {
+        const QPolygonF inScene = view->mapToScene(view->viewport()->rect());
+        visible |= mapFromScene(inScene).boundingRect() & boundingRect();
+    }
+    return visible;
+}
+
+std::unique_ptr<CanvasDrawingSession> CanvasVirtualControl::CreateDrawingSession(QRectF region) {
+    return std::unique_ptr<CanvasDrawingSession>(new CanvasDrawingSession(this, ToPixels(region), _dpiScale, _grid));
+}
+
+void CanvasVirtualControl::TakeSession(const QImage& pixels, QRect pixelRect, quint64 grid) {
+    // Drawn for another grid: the rebuild that made this one has asked for it again.
+    if (grid != _grid)
+        return;
+    const QRect tiles = TilesCovering(pixelRect);
+    for (int row = tiles.top(); row <= tiles.bottom(); ++row) {
+        for (int column = tiles.left(); column <= tiles.right(); ++column) {
+            QImage& tile = TileAt(column, row);
+            const QRect tileRect(column * TileSize, row * TileSize, TileSize, TileSize);
+            const QRect part = tileRect & pixelRect;
+            const QRect source = part.translated(-pixelRect.topLeft());
+            // Empty tiles cost nothing: a transparent tile keeps no pixels.
+            if (AllTransparent(pixels, source) && (tile.isNull() || part == tileRect)) {
+                tile = QImage();
+            } else {
+                if (tile.isNull())
+                    tile = CreateBitmap(TileSize, TileSize, Qt::transparent);
+                CopyPixels(tile, part.topLeft() - tileRect.topLeft(), pixels, source);
+            }
+            ++_tilesRepainted;
+        }
+    }
+    update(ToPage(pixelRect));
+}
+
+QRectF CanvasVirtualControl::boundingRect() const {
+    return QRectF(QPointF(), _size);
+}
+
+void CanvasVirtualControl::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    // Painted in a view, the tiles follow the resolution they are shown at.
+    // The new grid is made after this paint, never in the middle of it.
+    if (widget && !_dpiScaleFixed) {
+        const double shown = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()) *
+                             painter->device()->devicePixelRatio();
+        if (std::isfinite(shown) && shown > 0) {
+            const double wanted = std::clamp(shown, MinDpiScale, MaxDpiScale);
+            _viewScale = SameScale(wanted, _dpiScale) ? _dpiScale : wanted;
+            if (_viewScale != _dpiScale && !_viewScaleQueued) {
+                _viewScaleQueued = true;
+                QMetaObject::invokeMethod(this, &CanvasVirtualControl::FollowViewScale, Qt::QueuedConnection);
+            }
+        }
+    }
+
+    const QRect exposed = TilesCovering(ToPixels(option->exposedRect));
+    if (exposed.isEmpty())
+        return;
+    const qreal deviceRatio = painter->device()->devicePixelRatio();
+    const QTransform device = painter->deviceTransform();
+    // When the device shows the tiles at their own resolution, they are copied
+    // pixel for pixel at whole-pixel places: sharp, and no seams between them.
+    const bool pixelForPixel = device.type() <= QTransform::TxScale && SameScale(device.m11(), _dpiScale) &&
+                               SameScale(device.m22(), _dpiScale);
+    const QPoint offset(qRound(device.dx()), qRound(device.dy()));
+
+    painter->save();
+    if (pixelForPixel)
+        painter->setWorldTransform(QTransform::fromScale(1 / deviceRatio, 1 / deviceRatio));
+    else
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int row = exposed.top(); row <= exposed.bottom(); ++row) {
+        for (int column = exposed.left(); column <= exposed.right(); ++column) {
+            const QImage& tile = TileAt(column, row);
+            if (tile.isNull())
+                continue;
+            const QPoint topLeft(column * TileSize, row * TileSize);
+            if (pixelForPixel)
+                painter->drawImage(topLeft + offset, tile);
+            else
+                painter->drawImage(QRectF(topLeft.x() / _dpiScale, topLeft.y() / _dpiScale, TileSize / _dpiScale,
+                                          TileSize / _dpiScale),
+                                   tile);
+        }
+    }
+    painter->restore();
+}
+
+QImage CanvasVirtualControl::TileImageForTesting(QPoint tile) const {
+    if (tile.x() < 0 || tile.y() < 0 || tile.x() >= _columns || tile.y() >= _rows)
+        return {};
+    return TileAt(tile.x(), tile.y());
+}
+
+int CanvasVirtualControl::AllocatedTilesForTesting() const {
+    return int(std::count_if(_tiles.begin(), _tiles.end(), [](const QImage& tile) { return !tile.isNull(); }));
+}
+
+} // namespace mq::platform

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/ui/CanvasDrawingSession.h"
+
+#include <QGraphicsObject>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QRegion>
+#include <QSizeF>
+#include <memory>
+#include <vector>
+
+namespace mq::platform {
+
+// The dry-ink canvas: a page-sized item (page units) whose picture lives in
+// tiles of TileSize x TileSize device pixels, rendered at the resolution they
+// are shown at. Nothing draws into it unasked: an invalidation marks the tiles
+// it touches stale and, on the next event loop turn, RegionsInvalidated asks
+// the owner to redraw them through drawing sessions. A stale tile keeps its
+// old picture until it is redrawn, so the screen never flickers. A new
+// control, like a new size or scale, asks for its whole picture.
+class CanvasVirtualControl : public QGraphicsObject {
+    Q_OBJECT
+
+public:
+    static constexpr int TileSize = 256;
+
+    explicit CanvasVirtualControl(QGraphicsItem* parent = nullptr);
+    ~CanvasVirtualControl() override;
+
+    // Page units. A new size drops every tile and invalidates the whole.
+    void SetSize(QSizeF size);
+    QSizeF Size() const { return _size; }
+
+    // Device pixels per page unit: the device-pixel ratio of the view the
+    // control is painted in times the view's zoom (and the transforms of the
+    // items above it). The control follows the view on its own; SetDpiScale
+    // fixes the scale instead, and from then on views no longer change it.
+    // A new scale drops every tile and invalidates the whole.
+    double DpiScale() const { return _dpiScale; }
+    void SetDpiScale(double scale);
+
+    void Invalidate();
+    void Invalidate(QRectF rect);
+
+    // Draws into the tiles under region (page units): the region is cleared
+    // to transparent, the painter is clipped to it and draws in page units.
+    // The tiles become fresh and are repainted when the session ends.
+    std::unique_ptr<CanvasDrawingSession> CreateDrawingSession(QRectF region);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    int TilesRepaintedForTesting() const { return _tilesRepainted; }
+    void ResetCountersForTesting() { _tilesRepainted = 0; }
+    // The picture of the tile in that column and row; null when it holds none.
+    QImage TileImageForTesting(QPoint tile) const;
+    // How many tiles hold pixels.
+    int AllocatedTilesForTesting() const;
+
+signals:
+    // Tile-aligned rectangles in page units, merged over every invalidation
+    // since the last signal, and the part of the control the views show.
+    void RegionsInvalidated(const QList<QRectF>& invalidatedRegions, QRectF visibleRegion);
+
+private:
+    friend class CanvasDrawingSession;
+
+    void Rebuild();
+    void ApplyDpiScale(double scale);
+    void FollowViewScale();
+    // Pixels of the canvas at the current scale; a rectangle in page units
+    // widened to whole pixels and cut to the canvas.
+    QRect PixelBounds() const;
+    QRect ToPixels(QRectF rect) const;
+    QRectF ToPage(QRect pixels) const;
+    // Columns and rows of tiles a pixel rectangle touches.
+    QRect TilesCovering(QRect pixels) const;
+    // A tile's pixels; null until something is drawn into it.
+    QImage& TileAt(int column, int row) { return _tiles[std::size_t(row) * _columns + column]; }
+    const QImage& TileAt(int column, int row) const { return _tiles[std::size_t(row) * _columns + column]; }
+    void RaiseRegionsInvalidated();
+    QRectF VisibleRegion() const;
+    void TakeSession(const QImage& pixels, QRect pixelRect, quint64 grid);
+
+    QSizeF _size{1920, 1080};
+    double _dpiScale = 1;
+    bool _dpiScaleFixed = false;
+    // The scale the view last painted the control at, applied on the next turn.
+    double _viewScale = 1;
+    bool _viewScaleQueued = false;
+    int _columns = 0;
+    int _rows = 0;
+    std::vector<QImage> _tiles;
+    // Counts the tile grids made; a session drawn for an older one is dropped.
+    quint64 _grid = 0;
+    // Stale tiles not yet announced, in tile columns and rows.
+    QRegion _pendingTiles;
+    bool _raiseQueued = false;
+    int _tilesRepainted = 0;
+};
+
+} // namespace mq::platform
