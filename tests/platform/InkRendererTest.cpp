@@ -100,7 +100,7 @@ QImage Render(const QList<InkStrokePtr>& strokes, QColor background = Qt::white,
 }
 
 TEST(StrokeOutline, BoundsAreTheNibAroundThePoints) {
-    InkDrawingAttributes halfPressure = Nib(4, 4, PenTipShape::Circle, false);
+    const InkDrawingAttributes halfPressure = Nib(4, 4, PenTipShape::Circle, false);
     struct Case {
         const char* name;
         InkPointList points;

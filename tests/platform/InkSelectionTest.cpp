@@ -250,7 +250,7 @@ TEST(InkSelection, MoveSelectedTranslatesOnTheirPageAndSnapshotsSeeIt) {
     const InkStrokeSnapshot later = page.container.TakeSnapshot();
     ASSERT_EQ(later.Count(), earlier.Count());
     for (int i = 0; i < later.Count(); ++i) {
-        const InkStrokePtr& stroke = page.container.GetStrokes()[i];
+        const InkStrokePtr stroke = page.container.GetStrokes()[i]; // a copy: GetStrokes() gives a new list
         EXPECT_EQ(later.At(i)->PointTransform(), stroke->PointTransform());
         // Only the moved strokes are frozen again.
         EXPECT_EQ(later.At(i) == earlier.At(i), !stroke->Selected());
