@@ -13,6 +13,8 @@
 
 #include <QLoggingCategory>
 #include <QSet>
+#include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcLoad, "mq.load")
 
@@ -153,6 +155,14 @@ QCoro::Task<DrawingPagePtr> DrawingPersistence::LoadDrawingPage(StorageFolder fo
     co_return page;
 }
 
+namespace {
+QCoro::Task<DrawingPagePtr> LoadPageFolder(StorageFolder workBook, QString pageId) {
+    auto openPage = [workBook, pageId] { return workBook.CreateFolder(pageId, CreationCollisionOption::OpenIfExists); };
+    const StorageFolder folder = co_await DrawingPersistence::Queue().Run(std::move(openPage));
+    co_return co_await DrawingPersistence::LoadDrawingPage(folder);
+}
+} // namespace
+
 QCoro::Task<DrawingBookPtr> DrawingPersistence::LoadDrawingBook() {
     auto book = std::make_shared<DrawingBook>();
     auto openWorkBook = [] { return WorkBookFolder(); };
@@ -164,6 +174,9 @@ QCoro::Task<DrawingBookPtr> DrawingPersistence::LoadDrawingBook() {
     LoadedVersion = book->Data->Version;
     const QList<std::optional<QString>> order = book->Data->PageOrder;
     QSet<QString> seen;
+    // Every page starts loading at once, so their thumbnails are drawn side
+    // by side; the pages join the book in the order of the record.
+    std::vector<std::pair<QString, QCoro::Task<DrawingPagePtr>>> loads;
     for (const auto& id : order) {
         // Ids come from a file: a bad or repeated one is skipped, never used as a path.
         if (!id || !platform::SafeName(*id) || seen.contains(*id)) {
@@ -171,16 +184,15 @@ QCoro::Task<DrawingBookPtr> DrawingPersistence::LoadDrawingBook() {
             continue;
         }
         seen.insert(*id);
+        loads.emplace_back(*id, LoadPageFolder(workBook, *id));
+    }
+    for (auto& [id, load] : loads) {
         DrawingPagePtr page;
         try {
-            auto openPage = [workBook, name = *id] {
-                return workBook.CreateFolder(name, CreationCollisionOption::OpenIfExists);
-            };
-            const StorageFolder folder = co_await Queue().Run(std::move(openPage));
-            page = co_await LoadDrawingPage(folder);
+            page = co_await std::move(load);
         } catch (...) {
             // One page that cannot be loaded must not drop every page after it.
-            qCWarning(lcLoad) << "page" << *id << "skipped:" << platform::CurrentExceptionText();
+            qCWarning(lcLoad) << "page" << id << "skipped:" << platform::CurrentExceptionText();
         }
         if (page)
             book->Pages.Add(page);
