@@ -41,6 +41,11 @@ void AddResetHook(std::function<void()> hook) {
 
 } // namespace mq::testing
 
+#ifdef MQ_SANITIZE
+// Leaks inside system libraries we do not own: libzip initialises OpenSSL once per process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
