@@ -24,18 +24,6 @@ QString WorkBookPath() {
     return platform::ApplicationData::LocalFolder().Path() + "/WorkBook";
 }
 
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteRaw(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // Every file under the test's data folder, relative to it.
 QStringList AllFiles() {
     QStringList files;
@@ -72,25 +60,26 @@ void FailStage(AtomicWriteStage failing) {
 TEST(DrawingPersistence, BookRecordOfANewBookMatchesTheGoldenFile) {
     const auto book = BookWithPage("0123456789abcdef0123456789abcdef");
     Await(DrawingPersistence::SaveDrawingBookData(book));
-    EXPECT_EQ(Read(WorkBookPath() + "/WorkBookData.dat"), Read(testing::FixturePath("book-new.xml")));
+    EXPECT_EQ(testing::ReadFile(WorkBookPath() + "/WorkBookData.dat"),
+              testing::ReadFile(testing::FixturePath("book-new.xml")));
 }
 
 TEST(DrawingPersistence, AFailedWriteAtAnyStageLeavesTheOldBookRecordWhole) {
     const auto book = BookWithPage("aaaa");
     Await(DrawingPersistence::SaveDrawingBookData(book));
-    const QByteArray before = Read(WorkBookPath() + "/WorkBookData.dat");
+    const QByteArray before = testing::ReadFile(WorkBookPath() + "/WorkBookData.dat");
     ASSERT_FALSE(before.isEmpty());
     book->SetDrawingBookName("Renamed");
     for (auto stage :
          {AtomicWriteStage::Open, AtomicWriteStage::Write, AtomicWriteStage::Sync, AtomicWriteStage::Rename}) {
         FailStage(stage);
         Await(DrawingPersistence::SaveDrawingBookData(book)); // reports nothing
-        EXPECT_EQ(Read(WorkBookPath() + "/WorkBookData.dat"), before) << static_cast<int>(stage);
+        EXPECT_EQ(testing::ReadFile(WorkBookPath() + "/WorkBookData.dat"), before) << static_cast<int>(stage);
     }
     platform::SetAtomicWriteFaultForTesting({});
     EXPECT_EQ(AllFiles(), QStringList{"local/WorkBook/WorkBookData.dat"}); // no temporary file left behind
     Await(DrawingPersistence::SaveDrawingBookData(book));
-    EXPECT_TRUE(Read(WorkBookPath() + "/WorkBookData.dat").contains("<Name>Renamed</Name>"));
+    EXPECT_TRUE(testing::ReadFile(WorkBookPath() + "/WorkBookData.dat").contains("<Name>Renamed</Name>"));
 }
 
 TEST(DrawingPersistence, WritesRunInTheOrderTheyWereAskedFor) {
@@ -101,13 +90,13 @@ TEST(DrawingPersistence, WritesRunInTheOrderTheyWereAskedFor) {
         writes.push_back(DrawingPersistence::SaveDrawingBookData(book)); // snapshot taken now
     }
     Await(DrawingPersistence::Queue().Drain());
-    EXPECT_TRUE(Read(WorkBookPath() + "/WorkBookData.dat").contains("<Name>Name 19</Name>"));
+    EXPECT_TRUE(testing::ReadFile(WorkBookPath() + "/WorkBookData.dat").contains("<Name>Name 19</Name>"));
 }
 
 TEST(DrawingPersistence, PageRecordWithoutItemsHasAnEmptyListThenColour) {
     const auto book = BookWithPage("p1");
     Await(DrawingPersistence::SavePageImageData(book->Pages[0]));
-    const auto record = RecordXml::ReadPageData(Read(WorkBookPath() + "/p1/PageData.dat"));
+    const auto record = RecordXml::ReadPageData(testing::ReadFile(WorkBookPath() + "/p1/PageData.dat"));
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->pageImageData.isEmpty());
     EXPECT_EQ(record->Color, "#FFFFFFFF");
@@ -147,8 +136,8 @@ TEST(DrawingPersistence, PageRecordOfANoteAnImageAndAVideoMatchesTheGoldenFile) 
     page->Images = {note, image, video};
 
     Await(DrawingPersistence::SavePageImageData(page));
-    EXPECT_EQ(Read(WorkBookPath() + "/p1/PageData.dat").toStdString(),
-              Read(testing::FixturePath("page-note-image-video.xml")).toStdString());
+    EXPECT_EQ(testing::ReadFile(WorkBookPath() + "/p1/PageData.dat").toStdString(),
+              testing::ReadFile(testing::FixturePath("page-note-image-video.xml")).toStdString());
 }
 
 TEST(DrawingPersistence, PageRecordKeepsItemOrderAndFields) {
@@ -169,7 +158,7 @@ TEST(DrawingPersistence, PageRecordKeepsItemOrderAndFields) {
     page->Images = {note, image, video};
 
     Await(DrawingPersistence::SavePageImageData(page));
-    const auto record = RecordXml::ReadPageData(Read(WorkBookPath() + "/p1/PageData.dat"));
+    const auto record = RecordXml::ReadPageData(testing::ReadFile(WorkBookPath() + "/p1/PageData.dat"));
     ASSERT_TRUE(record);
     ASSERT_EQ(record->pageImageData.size(), 3);
     const PageImageData& n = *record->pageImageData[0];
@@ -198,7 +187,7 @@ TEST(DrawingPersistence, ControlCharactersInANoteNeverMakeThePageRecordUnreadabl
     auto page = book->Pages[0];
     page->Images = {Note("n1", QString("bell\x07 vt\x0B esc\x1B ok\ttab\nline"))};
     Await(DrawingPersistence::SavePageImageData(page));
-    const auto record = RecordXml::ReadPageData(Read(WorkBookPath() + "/p1/PageData.dat"));
+    const auto record = RecordXml::ReadPageData(testing::ReadFile(WorkBookPath() + "/p1/PageData.dat"));
     ASSERT_TRUE(record);
     ASSERT_EQ(record->pageImageData.size(), 1);
     EXPECT_EQ(record->pageImageData[0]->NoteText, "bell vt esc ok\ttab\nline");
@@ -206,8 +195,8 @@ TEST(DrawingPersistence, ControlCharactersInANoteNeverMakeThePageRecordUnreadabl
 
 TEST(DrawingPersistence, NamesFromFilesNeverReachOutsideTheWorkBook) {
     // Plant files outside the working folder that a hostile name would aim at.
-    WriteRaw(testing::DataDir() + "/local/victim.png", "keep");
-    WriteRaw(testing::DataDir() + "/local/WorkBook/WorkBookData.dat", "record");
+    testing::WriteFile(testing::DataDir() + "/local/victim.png", "keep");
+    testing::WriteFile(testing::DataDir() + "/local/WorkBook/WorkBookData.dat", "record");
     const QStringList before = AllFiles();
     const QStringList hostile = {"../victim", "..", ".", "a/b", "", "x\x01y"};
 
@@ -231,8 +220,8 @@ TEST(DrawingPersistence, NamesFromFilesNeverReachOutsideTheWorkBook) {
         EXPECT_THROW(Await(DrawingPersistence::MoveFileFromTempToPage("p1", name)), platform::Failure);
         EXPECT_THROW(Await(DrawingPersistence::GetFile("p1", name)), platform::Failure);
     }
-    EXPECT_EQ(Read(testing::DataDir() + "/local/victim.png"), "keep");
-    EXPECT_EQ(Read(WorkBookPath() + "/WorkBookData.dat"), "record");
+    EXPECT_EQ(testing::ReadFile(testing::DataDir() + "/local/victim.png"), "keep");
+    EXPECT_EQ(testing::ReadFile(WorkBookPath() + "/WorkBookData.dat"), "record");
     EXPECT_EQ(AllFiles(), before);
 }
 
@@ -244,7 +233,7 @@ TEST(DrawingPersistence, InkIsWrittenFromCopiesAndLoadsBack) {
     page->InkStrokes()[0]->SetSelected(true);
     Await(DrawingPersistence::SaveDrawingPageInk(page));
     EXPECT_TRUE(page->InkStrokes()[0]->Selected()); // the page's own stroke is untouched
-    const auto strokes = platform::InkFile::Read(Read(WorkBookPath() + "/p1/InkStrokes.gif"));
+    const auto strokes = platform::InkFile::Read(testing::ReadFile(WorkBookPath() + "/p1/InkStrokes.gif"));
     ASSERT_EQ(strokes.size(), 1);
     EXPECT_EQ(strokes[0]->GetInkPoints(), page->InkStrokes()[0]->GetInkPoints());
 
@@ -254,18 +243,18 @@ TEST(DrawingPersistence, InkIsWrittenFromCopiesAndLoadsBack) {
 TEST(DrawingPersistence, PicturesAreWrittenOnlyWhenThereIsOne) {
     const auto book = BookWithPage("p1");
     auto page = book->Pages[0];
-    WriteRaw(WorkBookPath() + "/p1/BackgroundImageFile.png", "older");
+    testing::WriteFile(WorkBookPath() + "/p1/BackgroundImageFile.png", "older");
     Await(DrawingPersistence::SavePageBackgroundImage(page)); // no picture: the older file stays
-    EXPECT_EQ(Read(WorkBookPath() + "/p1/BackgroundImageFile.png"), "older");
+    EXPECT_EQ(testing::ReadFile(WorkBookPath() + "/p1/BackgroundImageFile.png"), "older");
 
     page->BackgroundImage = platform::CreateBitmap(64, 36, Qt::blue);
     page->SavedBackgroundImage = platform::CreateBitmap(64, 36, Qt::green);
     Await(DrawingPersistence::SavePageBackgroundImage(page));
     Await(DrawingPersistence::SavePageBackground(page));
-    const QByteArray png = Read(WorkBookPath() + "/p1/BackgroundImageFile.png");
+    const QByteArray png = testing::ReadFile(WorkBookPath() + "/p1/BackgroundImageFile.png");
     EXPECT_EQ(platform::DecodeImage(png), page->BackgroundImage);
     EXPECT_NEAR(platform::DecodedDpi(png), 150, 0.5);
-    EXPECT_EQ(platform::DecodeImage(Read(WorkBookPath() + "/p1/SavedBackgroundImageFile.png")),
+    EXPECT_EQ(platform::DecodeImage(testing::ReadFile(WorkBookPath() + "/p1/SavedBackgroundImageFile.png")),
               page->SavedBackgroundImage);
 
     auto note = Note("n1", "text");
@@ -275,7 +264,7 @@ TEST(DrawingPersistence, PicturesAreWrittenOnlyWhenThereIsOne) {
     image->Id = "i1";
     image->Image = platform::CreateBitmap(8, 8, Qt::yellow);
     Await(DrawingPersistence::SavePageImage("p1", image));
-    EXPECT_EQ(platform::DecodeImage(Read(WorkBookPath() + "/p1/i1.png")), image->Image);
+    EXPECT_EQ(platform::DecodeImage(testing::ReadFile(WorkBookPath() + "/p1/i1.png")), image->Image);
 
     Await(DrawingPersistence::RemoveImageFile("p1", image));
     EXPECT_FALSE(QFile::exists(WorkBookPath() + "/p1/i1.png"));
@@ -294,14 +283,14 @@ TEST(DrawingPersistence, FoldersAndFilesAreOpenedOrCreated) {
 }
 
 TEST(DrawingPersistence, MediaCopiesGetNewNamesWithTheSourceExtension) {
-    WriteRaw(testing::DataDir() + "/outside/clip.mp4", "video bytes");
+    testing::WriteFile(testing::DataDir() + "/outside/clip.mp4", "video bytes");
     const platform::StorageFile source(testing::DataDir() + "/outside/clip.mp4");
     const auto first = Await(DrawingPersistence::CopyFile(source, "p1"));
     const auto second = Await(DrawingPersistence::CopyFile(source, "p1"));
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}\\.mp4$").match(first.Name()).hasMatch())
         << first.Name().toStdString();
     EXPECT_NE(first.Name(), second.Name());
-    EXPECT_EQ(Read(first.Path()), "video bytes");
+    EXPECT_EQ(testing::ReadFile(first.Path()), "video bytes");
     EXPECT_EQ(QFileInfo(first.Path()).path(), WorkBookPath() + "/p1");
     EXPECT_THROW(
         Await(DrawingPersistence::CopyFile(platform::StorageFile(testing::DataDir() + "/outside/none.mp4"), "p1")),
@@ -309,15 +298,15 @@ TEST(DrawingPersistence, MediaCopiesGetNewNamesWithTheSourceExtension) {
 }
 
 TEST(DrawingPersistence, RemovedMediaComesBackFromTheTemporaryFolderUntilItIsCleared) {
-    WriteRaw(WorkBookPath() + "/p1/movie.mp4", "frames");
+    testing::WriteFile(WorkBookPath() + "/p1/movie.mp4", "frames");
     Await(DrawingPersistence::MoveFileToTempFolder("p1", "movie.mp4"));
     EXPECT_FALSE(QFile::exists(WorkBookPath() + "/p1/movie.mp4"));
     const QString temp = platform::ApplicationData::TemporaryFolder().Path();
     EXPECT_TRUE(temp.startsWith(testing::DataDir())); // the application's own, never the shared one
-    EXPECT_EQ(Read(temp + "/movie.mp4"), "frames");
+    EXPECT_EQ(testing::ReadFile(temp + "/movie.mp4"), "frames");
 
     Await(DrawingPersistence::MoveFileFromTempToPage("p1", "movie.mp4"));
-    EXPECT_EQ(Read(WorkBookPath() + "/p1/movie.mp4"), "frames");
+    EXPECT_EQ(testing::ReadFile(WorkBookPath() + "/p1/movie.mp4"), "frames");
 
     Await(DrawingPersistence::MoveFileToTempFolder("p1", "movie.mp4"));
     DrawingPersistence::ClearTempFolder();

@@ -48,18 +48,6 @@ QString DocsPath() {
     return testing::DataDir() + "/docs";
 }
 
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteRaw(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QByteArray Noise(qsizetype size) {
     QByteArray bytes(size, '\0');
     QRandomGenerator generator(size);
@@ -80,7 +68,7 @@ QMap<QString, QByteArray> Tree(const QString& root) {
         if (it.fileInfo().isDir() && !it.fileInfo().isSymLink())
             tree.insert(relative + "/", {});
         else
-            tree.insert(relative, Read(path));
+            tree.insert(relative, testing::ReadFile(path));
     }
     return tree;
 }
@@ -123,10 +111,10 @@ void MakeWorkBook() {
     Await(DrawingPersistence::SavePageImageData(p1));
     Await(DrawingPersistence::SavePageBackgroundImage(p1));
     Await(DrawingPersistence::SavePageImageData(book->Pages[1]));
-    WriteRaw(WorkBookPath() + "/p1/0123456789abcdef0123456789abcdef.mp4", Noise(300 * 1024));
-    WriteRaw(WorkBookPath() + "/p2/Skizze-\u00e4\u00df.txt", "umlauts");
-    WriteRaw(WorkBookPath() + "/p2/deep/er/leaf.bin", "leaf");
-    WriteRaw(WorkBookPath() + "/p2/empty.bin", "");
+    testing::WriteFile(WorkBookPath() + "/p1/0123456789abcdef0123456789abcdef.mp4", Noise(300 * 1024));
+    testing::WriteFile(WorkBookPath() + "/p2/Skizze-\u00e4\u00df.txt", "umlauts");
+    testing::WriteFile(WorkBookPath() + "/p2/deep/er/leaf.bin", "leaf");
+    testing::WriteFile(WorkBookPath() + "/p2/empty.bin", "");
     QDir().mkpath(WorkBookPath() + "/p3");
 }
 
@@ -170,7 +158,7 @@ QByteArray BuildArchive(const QList<RawEntry>& entries) {
         }
     }
     EXPECT_EQ(zip_close(archive), 0);
-    const QByteArray bytes = Read(path);
+    const QByteArray bytes = testing::ReadFile(path);
     QFile::remove(path);
     return bytes;
 }
@@ -209,7 +197,7 @@ QByteArray Replaced(QByteArray zip, const QByteArray& from, const QByteArray& to
 
 QString WriteDocument(const QByteArray& bytes, const QString& name = "Book.mq") {
     const QString path = DocsPath() + "/" + name;
-    WriteRaw(path, bytes);
+    testing::WriteFile(path, bytes);
     return path;
 }
 
@@ -255,8 +243,8 @@ TEST(ZipTasksDocument, AWorkingFolderRoundTripsByteForByte) {
     EXPECT_EQ(names, expectedNames);
 
     // The import replaces the whole folder: changes made since are gone.
-    WriteRaw(WorkBookPath() + "/p1/PageData.dat", "changed");
-    WriteRaw(WorkBookPath() + "/p9/new.bin", "new");
+    testing::WriteFile(WorkBookPath() + "/p1/PageData.dat", "changed");
+    testing::WriteFile(WorkBookPath() + "/p9/new.bin", "new");
     QFile::remove(WorkBookPath() + "/p2/deep/er/leaf.bin");
     Import(document);
 
@@ -295,8 +283,8 @@ TEST(ZipTasksDocument, OnlyMqFilesInAnyCaseAreOpened) {
     QDir().mkpath(DocsPath());
     const QString upper = DocsPath() + "/Book.MQ";
     Export(upper);
-    const QByteArray archive = Read(upper);
-    WriteRaw(WorkBookPath() + "/p1/PageData.dat", "changed since");
+    const QByteArray archive = testing::ReadFile(upper);
+    testing::WriteFile(WorkBookPath() + "/p1/PageData.dat", "changed since");
     QDir().mkpath(DocsPath() + "/Folder.mq");
 
     const struct {
@@ -319,7 +307,7 @@ TEST(ZipTasksDocument, OnlyMqFilesInAnyCaseAreOpened) {
     }
 
     Import(upper);
-    EXPECT_NE(Read(WorkBookPath() + "/p1/PageData.dat"), "changed since");
+    EXPECT_NE(testing::ReadFile(WorkBookPath() + "/p1/PageData.dat"), "changed since");
 }
 
 struct HostileCase {
@@ -526,7 +514,7 @@ class HostileArchive : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileArchive, IsRefusedAndChangesNothing) {
     const HostileCase& row = GetParam();
     Await(DrawingPersistence::SaveDrawingBookData(BookWithPages({"p1"})));
-    WriteRaw(WorkBookPath() + "/p1/keep.bin", "kept");
+    testing::WriteFile(WorkBookPath() + "/p1/keep.bin", "kept");
     const QString document = WriteDocument(row.build());
     ZipTasks::SetLimitsForTesting(row.limits);
     const auto before = Tree(testing::DataDir());
@@ -569,7 +557,7 @@ class AcceptedArchive : public ::testing::TestWithParam<AcceptedCase> {};
 TEST_P(AcceptedArchive, ReplacesTheWorkingFolder) {
     const AcceptedCase& row = GetParam();
     Await(DrawingPersistence::SaveDrawingBookData(BookWithPages({"old"})));
-    WriteRaw(WorkBookPath() + "/old/gone.bin", "gone");
+    testing::WriteFile(WorkBookPath() + "/old/gone.bin", "gone");
     Import(WriteDocument(BuildArchive(row.entries)));
 
     const auto tree = Tree(WorkBookPath());
@@ -596,7 +584,7 @@ TEST(ZipTasksDocument, AFailedSwapLeavesTheWorkingFolderAsItWas) {
     QDir().mkpath(DocsPath());
     const QString document = DocsPath() + "/Book.mq";
     Export(document);
-    WriteRaw(WorkBookPath() + "/p1/PageData.dat", "changed since");
+    testing::WriteFile(WorkBookPath() + "/p1/PageData.dat", "changed since");
     const auto before = Tree(testing::DataDir());
 
     for (const auto& faults : failing) {
@@ -609,7 +597,7 @@ TEST(ZipTasksDocument, AFailedSwapLeavesTheWorkingFolderAsItWas) {
     // Where folders cannot be exchanged in one step, the two renames do it.
     ZipTasks::SetFaultForTesting([](Fault fault, const QString&) { return fault == Fault::ExchangeFolders; });
     Import(document);
-    EXPECT_NE(Read(WorkBookPath() + "/p1/PageData.dat"), "changed since");
+    EXPECT_NE(testing::ReadFile(WorkBookPath() + "/p1/PageData.dat"), "changed since");
     EXPECT_EQ(QDir(LocalPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"WorkBook"});
 }
@@ -643,7 +631,7 @@ TEST(ZipTasksDocument, WritesAskedForEarlierComeFirst) {
     Await(std::move(save));
     QDir(WorkBookPath()).removeRecursively();
     Import(document);
-    EXPECT_TRUE(Read(WorkBookPath() + "/WorkBookData.dat").contains("Asked before the export"));
+    EXPECT_TRUE(testing::ReadFile(WorkBookPath() + "/WorkBookData.dat").contains("Asked before the export"));
 
     // A write asked for before an import lands in the folder the import replaces.
     auto late = std::make_shared<DrawingPage>();
@@ -698,7 +686,7 @@ TEST(ZipTasksDocument, ExportFailsNamingAFileWithoutReadPermission) {
     const QString failure = FailureOf([&] { Export(document); });
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_TRUE(failure.contains(file)) << failure.toStdString();
-    EXPECT_EQ(Read(document), "the previous document");
+    EXPECT_EQ(testing::ReadFile(document), "the previous document");
 }
 
 TEST(ZipTasksDocument, AFailedReplaceLeavesThePreviousDocumentWhole) {
@@ -707,7 +695,7 @@ TEST(ZipTasksDocument, AFailedReplaceLeavesThePreviousDocumentWhole) {
     const QString document = DocsPath() + "/Book.mq";
     Export(document);
     const auto before = Tree(DocsPath());
-    WriteRaw(WorkBookPath() + "/p1/PageData.dat", "changed since");
+    testing::WriteFile(WorkBookPath() + "/p1/PageData.dat", "changed since");
 
     ZipTasks::SetFaultForTesting(
         [](ZipTasks::Fault fault, const QString&) { return fault == ZipTasks::Fault::ReplaceDocument; });
@@ -738,24 +726,24 @@ TEST(ZipTasksDocument, ExportRefusesWhatTheDocumentCouldNotHold) {
         ZipTasks::SetLimitsForTesting(row.limits);
         const QString failure = FailureOf([&] { Export(document); });
         EXPECT_TRUE(failure.contains(row.failure)) << failure.toStdString();
-        EXPECT_EQ(Read(document), "the previous document");
+        EXPECT_EQ(testing::ReadFile(document), "the previous document");
     }
 }
 
 TEST(ZipTasks, UnzipIntoAFolderReplacesLinksInsteadOfWritingThroughThem) {
     const QString outside = testing::DataDir() + "/outside.txt";
-    WriteRaw(outside, "must stay");
+    testing::WriteFile(outside, "must stay");
     const QString target = testing::DataDir() + "/target";
     QDir().mkpath(target + "/p1");
     ASSERT_TRUE(QFile::link(outside, target + "/p1/x"));
-    WriteRaw(target + "/WorkBookData.dat", "older");
+    testing::WriteFile(target + "/WorkBookData.dat", "older");
     const QString document = WriteDocument(BuildArchive({{"WorkBookData.dat", "newer"}, {"p1/x", "from the archive"}}));
 
     Await(ZipTasks::UnZipFileAsync(StorageFile(document), StorageFolder(target)));
-    EXPECT_EQ(Read(outside), "must stay");
+    EXPECT_EQ(testing::ReadFile(outside), "must stay");
     EXPECT_FALSE(QFileInfo(target + "/p1/x").isSymLink());
-    EXPECT_EQ(Read(target + "/p1/x"), "from the archive");
-    EXPECT_EQ(Read(target + "/WorkBookData.dat"), "newer");
+    EXPECT_EQ(testing::ReadFile(target + "/p1/x"), "from the archive");
+    EXPECT_EQ(testing::ReadFile(target + "/WorkBookData.dat"), "newer");
 
     const QString missing = FailureOf(
         [&] { Await(ZipTasks::UnZipFileAsync(StorageFile(document), StorageFolder(testing::DataDir() + "/none"))); });
@@ -770,7 +758,7 @@ TEST(ZipTasks, UnzipIntoAFolderReplacesLinksInsteadOfWritingThroughThem) {
 TEST(ZipTasks, FolderAndPathQuestionsNeverFail) {
     const StorageFolder folder(testing::DataDir());
     QDir().mkpath(testing::DataDir() + "/sub");
-    WriteRaw(testing::DataDir() + "/file", "x");
+    testing::WriteFile(testing::DataDir() + "/file", "x");
     EXPECT_TRUE(ZipTasks::IfFolderExistsAsync(folder, "sub"));
     EXPECT_FALSE(ZipTasks::IfFolderExistsAsync(folder, "file"));
     EXPECT_FALSE(ZipTasks::IfFolderExistsAsync(folder, "none"));

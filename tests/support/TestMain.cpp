@@ -1,6 +1,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -39,11 +42,25 @@ void AddResetHook(std::function<void()> hook) {
     Hooks().push_back(std::move(hook));
 }
 
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "could not write the fixture " << path.toStdString();
+}
+
 } // namespace mq::testing
 
 #ifdef MQ_SANITIZE
 // Leaks inside system libraries we do not own: libzip initialises OpenSSL once per process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcrypto.so\n";
+}
 #endif
 
 int main(int argc, char** argv) {
