@@ -35,6 +35,11 @@ PageView::PageView(QWidget* parent)
 
 PageView::~PageView() {
     qApp->removeEventFilter(this);
+    // The items go while the view is still whole: an ink canvas detaching
+    // from it must not meet a half-destroyed view.
+    setScene(nullptr);
+    delete _scene;
+    _scene = nullptr;
 }
 
 void PageView::SetZoom(double zoom) {
