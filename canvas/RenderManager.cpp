@@ -1,0 +1,319 @@
+#include "canvas/RenderManager.h"
+
+#include "book/BuildInfo.h"
+#include "book/LoadedDrawingBook.h"
+#include "canvas/InkUtils.h"
+#include "canvas/Tools/LassoSelector.h"
+#include "canvas/Tools/PointEraser.h"
+#include "platform/core/FireAndForget.h"
+#include "platform/ink/InkStrokeBuilder.h"
+#include "platform/ui/CanvasDrawingSession.h"
+#include "platform/ui/CanvasVirtualControl.h"
+#include "platform/ui/InkCanvas.h"
+#include "platform/ui/InkPresenter.h"
+#include "platform/ui/PageView.h"
+#include "shell/Global.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+Q_LOGGING_CATEGORY(lcInkSurface, "mq.canvas.ink")
+
+namespace mq {
+
+using platform::InkStrokePtr;
+
+namespace {
+
+// The renderer's outline never reaches further out from a stroke's points
+// than this many pen sizes.
+constexpr double WidestOutline = 1.125;
+
+QString ActivePageId() {
+    return LoadedDrawingBook::Book ? LoadedDrawingBook::Book->ActivePageId() : QString();
+}
+
+} // namespace
+
+RenderManager::RenderManager(platform::InkCanvas* inkCanvas, platform::CanvasVirtualControl* virtualCanvas,
+                             QObject* parent)
+    : QObject(parent), VirtualCanvas(virtualCanvas), _inkCanvas(inkCanvas) {
+    // The control asks for its whole picture on a new size by itself, so no
+    // size handler is needed.
+    connect(VirtualCanvas, &platform::CanvasVirtualControl::RegionsInvalidated, this,
+            &RenderManager::My2dCanvasControl_RegionsInvalidated);
+    InkPresenter = &_inkCanvas->InkPresenter();
+    Synchronizer = InkPresenter->ActivateCustomDrying();
+    InkPresenter->SetPredefinedConfiguration(platform::InkPresenterPredefinedConfiguration::SimpleMultiplePointer);
+    connect(InkPresenter, &platform::InkPresenter::StrokesCollected, this,
+            [this](platform::InkPresenter*, const QList<InkStrokePtr>&) {
+                platform::FireAndForget(OnStrokesCollected(), "collecting ink");
+            });
+    if (BuildInfo::Build() != Build::Anniversary)
+        Analyzer = std::make_unique<platform::InkAnalyzer>();
+}
+
+RenderManager::~RenderManager() = default;
+
+void RenderManager::SetSelector(LassoSelector* selector) {
+    Selector = selector;
+    Selector->InkContainer = &InkContainer;
+    Selector->OnSelection = [this](const QList<QPointF>& points) { DoSelection(points); };
+    Selector->OnMoveStarted = [this] { MoveStarted(); };
+    Selector->OnRemoveSelection = [this] { RemoveSelection(); };
+    Selector->OnCutSelection = [this] { CutSelection(); };
+    Selector->OnCopySelection = [this] { CopySelection(); };
+    Selector->OnDeleteSelection = [this] { DeleteSelection(); };
+}
+
+void RenderManager::SetEraser(PointEraser* eraser) {
+    Eraser = eraser;
+    connect(Eraser, &PointEraser::OnRecordInkStrokeState, this, &RenderManager::EraserOnRecordInkStrokeState);
+    connect(Eraser, &PointEraser::StrokesErased, this, &RenderManager::PointEraser_StrokesErased);
+}
+
+void RenderManager::ReplaceStrokes(const QList<InkStrokePtr>& strokes) {
+    IsModified = false;
+    HasSelection = false;
+    InkContainer.Clear();
+    InkContainer.AddStrokes(strokes);
+    if (Eraser)
+        Eraser->RecordPending = true;
+    Invalidate();
+}
+
+void RenderManager::PasteSelection(QPointF point) {
+    RecordInkStrokeState();
+    IsModified = true;
+    platform::InkStrokeContainer pasted;
+    pasted.PasteFromClipboard(point);
+    for (const InkStrokePtr& stroke : pasted.GetStrokes())
+        InkContainer.AddStroke(InkUtils::CreateNewStroke(*stroke));
+    RemoveSelection();
+}
+
+void RenderManager::Zoom(float z) {
+    // A scale of zero (a page not yet laid out) would leave no pixels to draw into.
+    if (!std::isfinite(z) || z <= 0)
+        return;
+    VirtualCanvas->SetDpiScale(z);
+    Invalidate();
+}
+
+void RenderManager::StateChange(const StateChangeEventArgs& e) {
+    if (!e.Record || e.Record->Kind != StateRecorded::InkStroke)
+        return;
+    const auto record = std::dynamic_pointer_cast<InkStrokeRecord>(e.Record);
+    // Only the displayed page's ink lives here; a record of a page that is
+    // not shown, or gone, is dropped without a change.
+    if (!record || record->PageId != ActivePageId())
+        return;
+    RecordFromStateChange(TakeInkSnapshot(), e.Type);
+    InkContainer.RestoreSnapshot(record->Snapshot());
+    IsModified = true;
+    // The restored strokes are unselected, whatever the lasso still shows.
+    HasSelection = false;
+    if (Selector)
+        Selector->CancelSelection();
+    emit OnContentModified(this, ContentModificationType::InkStrokes);
+    Invalidate();
+}
+
+void RenderManager::RecordInkStrokeState() {
+    RecordFromUserChange(TakeInkSnapshot());
+}
+
+std::shared_ptr<InkStrokeRecord> RenderManager::TakeInkSnapshot() const {
+    return std::make_shared<InkStrokeRecord>(InkContainer.TakeSnapshot(), ActivePageId());
+}
+
+QCoro::Task<void> RenderManager::OnStrokesCollected() {
+    IsModified = true;
+    QList<InkStrokePtr> strokes = Synchronizer->BeginDry();
+    const std::shared_ptr<InkStrokeRecord> before = TakeInkSnapshot();
+    RecordFromUserChange(before);
+    const int firstNew = InkContainer.Count();
+    if (Global::InkToShapeEnabled && Analyzer) {
+        // The analysis completes inline, so nothing else runs between the
+        // snapshot and the strokes going into the container.
+        bool recognised = false;
+        try {
+            strokes = co_await RecognizeShapes(strokes);
+            recognised = true;
+        } catch (...) {
+            qCDebug(lcInkSurface) << "shape recognition failed:" << platform::CurrentExceptionText();
+        }
+        if (!recognised) {
+            // The ink goes on as drawn, without any shape added before the failure.
+            Analyzer->ClearDataForAllStrokes();
+            if (InkContainer.Count() != firstNew)
+                InkContainer.RestoreSnapshot(before->Snapshot());
+        }
+    }
+    if (!strokes.isEmpty())
+        InkContainer.AddStrokes(strokes);
+    if (Eraser)
+        Eraser->RecordPending = true;
+    Synchronizer->EndDry();
+    InvalidateStrokes(InkContainer.GetStrokes().mid(firstNew));
+    emit OnContentModified(this, ContentModificationType::InkStrokes);
+}
+
+QCoro::Task<QList<InkStrokePtr>> RenderManager::RecognizeShapes(QList<InkStrokePtr> strokes) {
+    Analyzer->AddDataForStrokes(strokes);
+    const platform::InkAnalysisResult result = co_await Analyzer->AnalyzeAsync();
+    if (result.Status == platform::InkAnalysisStatus::Updated) {
+        const QList<std::uint32_t> ids = GetShapesFromAnalyzer();
+        const std::unordered_set<std::uint32_t> replaced(ids.begin(), ids.end());
+        strokes.removeIf([&replaced](const InkStrokePtr& stroke) { return replaced.contains(stroke->Id()); });
+    }
+    Analyzer->ClearDataForAllStrokes();
+    co_return strokes;
+}
+
+QList<std::uint32_t> RenderManager::GetShapesFromAnalyzer() {
+    QList<std::uint32_t> ids;
+    const auto nodes = Analyzer->AnalysisRoot().FindNodes(platform::InkAnalysisNodeKind::InkDrawing);
+    for (const auto& node : nodes) {
+        const platform::InkAnalysisDrawingKind kind = node->DrawingKind();
+        if (kind == platform::InkAnalysisDrawingKind::Drawing)
+            continue;
+        const bool isEllipse =
+            kind == platform::InkAnalysisDrawingKind::Circle || kind == platform::InkAnalysisDrawingKind::Ellipse;
+        const bool added = isEllipse ? AddInkCircle(*node) : AddInkPolygon(*node);
+        // A shape that cannot be drawn leaves its strokes as they were.
+        if (!added)
+            continue;
+        const QList<std::uint32_t> strokeIds = node->GetStrokeIds();
+        ids.append(strokeIds);
+        Analyzer->RemoveDataForStrokes(strokeIds);
+    }
+    return ids;
+}
+
+bool RenderManager::AddInkPolygon(const platform::InkAnalysisInkDrawing& drawing) {
+    const QList<QPointF> corners = drawing.Points();
+    const qsizetype n = corners.size();
+    if (n < 3)
+        return false;
+    platform::InkStrokeBuilder builder;
+    builder.SetDefaultDrawingAttributes(InkPresenter->CopyDefaultDrawingAttributes());
+    QList<QPointF> points;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        points.append(corners[i]);
+        points.append(InkUtils::GetPointsBetween(corners[i], corners[i + 1]));
+    }
+    points.append(corners[n - 1]);
+    points.append(InkUtils::GetPointsBetween(corners[n - 1], corners[0]));
+    points.append(corners[0]);
+    InkContainer.AddStroke(builder.CreateStroke(points));
+    return true;
+}
+
+bool RenderManager::AddInkCircle(const platform::InkAnalysisInkDrawing& drawing) {
+    const double w = drawing.BoundingRect().width() * 0.5;
+    const double h = drawing.BoundingRect().height() * 0.5;
+    const QPointF c = drawing.Center();
+    QList<QPointF> points;
+    for (double angle = 0; angle <= 6.283185307179586; angle += 0.05)
+        points.append(QPointF(c.x() + w * std::cos(angle), c.y() + h * std::sin(angle)));
+    if (points.last().x() != points.first().x() || points.last().y() != points.first().y())
+        points.append(points.first());
+    platform::InkStrokeBuilder builder;
+    builder.SetDefaultDrawingAttributes(InkPresenter->CopyDefaultDrawingAttributes());
+    InkContainer.AddStroke(builder.CreateStroke(points));
+    return true;
+}
+
+void RenderManager::My2dCanvasControl_RegionsInvalidated(const QList<QRectF>& invalidatedRegions, QRectF) {
+    for (const QRectF& region : invalidatedRegions) {
+        const std::unique_ptr<platform::CanvasDrawingSession> session = VirtualCanvas->CreateDrawingSession(region);
+        session->Clear(Qt::transparent);
+        session->DrawInk(HasSelection ? UnselectedStrokes : InkContainer.GetStrokes());
+    }
+}
+
+void RenderManager::PointEraser_StrokesErased(QObject*, const StrokesErasedEventArgs& args) {
+    for (const InkStrokePtr& stroke : args.ErasedStrokes)
+        stroke->SetSelected(true);
+    InkContainer.DeleteSelected();
+    InkContainer.AddStrokes(args.AddedStrokes);
+    // Empty lists mean the eraser deleted strokes itself and only asks for a redraw.
+    if (args.ErasedStrokes.isEmpty() && args.AddedStrokes.isEmpty())
+        Invalidate();
+    else
+        InvalidateStrokes(args.ErasedStrokes + args.AddedStrokes);
+}
+
+void RenderManager::EraserOnRecordInkStrokeState(QObject*, const StrokesErasedEventArgs&) {
+    RecordInkStrokeState();
+    IsModified = true;
+    emit OnContentModified(this, ContentModificationType::InkStrokes);
+}
+
+void RenderManager::DoSelection(const QList<QPointF>& points) {
+    const QRectF rect = points.size() == 2 ? InkContainer.SelectWithLine(points[0], points[1])
+                                           : InkContainer.SelectWithPolyLine(points);
+    HasSelection = !rect.isEmpty();
+    UnselectedStrokes = {};
+    QList<InkStrokePtr> selected;
+    for (const InkStrokePtr& stroke : InkContainer.GetStrokes())
+        (stroke->Selected() ? selected : UnselectedStrokes).append(stroke->Clone());
+    if (Selector)
+        platform::FireAndForget(Selector->DrawBoundingRect(rect, selected), "showing the ink selection");
+    Invalidate();
+}
+
+void RenderManager::MoveStarted() {
+    RecordInkStrokeState();
+}
+
+void RenderManager::RemoveSelection() {
+    QList<InkStrokePtr> moved;
+    for (const InkStrokePtr& stroke : InkContainer.GetStrokes()) {
+        if (stroke->Selected())
+            moved.append(InkUtils::CreateNewStroke(*stroke));
+    }
+    InkContainer.DeleteSelected();
+    InkContainer.AddStrokes(moved);
+    HasSelection = false;
+    IsModified = true;
+    Invalidate();
+}
+
+void RenderManager::CopySelection() {
+    InkContainer.CopySelectedToClipboard();
+    RemoveSelection();
+}
+
+void RenderManager::CutSelection() {
+    RecordInkStrokeState();
+    InkContainer.CopySelectedToClipboard();
+    InkContainer.DeleteSelected();
+    RemoveSelection();
+}
+
+void RenderManager::DeleteSelection() {
+    RecordInkStrokeState();
+    InkContainer.DeleteSelected();
+    RemoveSelection();
+}
+
+void RenderManager::Invalidate() {
+    VirtualCanvas->Invalidate();
+}
+
+void RenderManager::InvalidateStrokes(const QList<InkStrokePtr>& strokes) {
+    QRectF bounds;
+    for (const InkStrokePtr& stroke : strokes) {
+        const QSizeF size = stroke->DrawingAttributes().Size;
+        const double margin = WidestOutline * std::max(size.width(), size.height());
+        bounds |= stroke->BoundingRect().adjusted(-margin, -margin, margin, margin);
+    }
+    if (!bounds.isEmpty())
+        VirtualCanvas->Invalidate(bounds);
+}
+
+} // namespace mq

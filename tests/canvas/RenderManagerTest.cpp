@@ -1,0 +1,558 @@
+#include "canvas/RenderManager.h"
+
+#include "book/BuildInfo.h"
+#include "book/LoadedDrawingBook.h"
+#include "canvas/Tools/LassoSelector.h"
+#include "canvas/Tools/PointEraser.h"
+#include "platform/ink/InkStrokeBuilder.h"
+#include "platform/ui/CanvasVirtualControl.h"
+#include "platform/ui/InkCanvas.h"
+#include "platform/ui/InkPresenter.h"
+#include "shell/Global.h"
+#include "tests/platform/PageViewTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+namespace mq {
+namespace {
+
+using platform::CanvasVirtualControl;
+using platform::InkAnalysisDrawingKind;
+using platform::InkAnalysisInkDrawing;
+using platform::InkCanvas;
+using platform::InkDrawingAttributes;
+using platform::InkStrokeBuilder;
+using platform::InkStrokePtr;
+using platform::RecognizedShape;
+using testing::Await;
+
+std::vector<QPointF> Line(QPointF from, QPointF to, int steps = 20) {
+    std::vector<QPointF> points;
+    for (int i = 0; i <= steps; ++i)
+        points.push_back(from + (to - from) * (double(i) / steps));
+    return points;
+}
+
+std::vector<QPointF> Closed(const std::vector<QPointF>& corners) {
+    std::vector<QPointF> points;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const auto edge = Line(corners[i], corners[(i + 1) % corners.size()]);
+        points.insert(points.end(), edge.begin(), edge.end() - 1);
+    }
+    points.push_back(corners.front());
+    return points;
+}
+
+std::vector<QPointF> Circle(QPointF center, double radius) {
+    std::vector<QPointF> points;
+    for (int i = 0; i <= 72; ++i) {
+        const double a = 2 * std::numbers::pi * i / 72;
+        points.push_back(center + QPointF(radius * std::cos(a), radius * std::sin(a)));
+    }
+    return points;
+}
+
+InkStrokePtr StrokeThrough(const std::vector<QPointF>& points) {
+    return InkStrokeBuilder().CreateStroke(QList<QPointF>(points.begin(), points.end()));
+}
+
+QList<QPointF> Positions(const InkStrokePtr& stroke) {
+    QList<QPointF> positions;
+    for (const auto& point : stroke->GetInkPoints())
+        positions.append(stroke->PointTransform().map(point.Position));
+    return positions;
+}
+
+// A shown page with the ink surface over it, on a book of one page.
+class RenderManagerTest : public platform::testing::PageViewTest {
+protected:
+    void SetUp() override {
+        PageViewTest::SetUp();
+        LoadedDrawingBook::ResetForTesting();
+        Await(LoadedDrawingBook::CreateNewDrawingBook());
+        inkCanvas = Add<InkCanvas>(QStringLiteral("ink"), {0, 0, 1920, 1080});
+        virtualCanvas = new CanvasVirtualControl(inkCanvas);
+        inkCanvas->InkPresenter().SetInputDeviceTypes(platform::CoreInputDeviceTypes::Mouse);
+        Make();
+    }
+
+    void TearDown() override {
+        QObject::disconnect(&recorder, nullptr, nullptr, nullptr);
+        surface.reset();
+        LoadedDrawingBook::ResetForTesting();
+        Global::ResetForTesting();
+        BuildInfo::SetBuildForTesting(std::nullopt);
+    }
+
+    virtual std::unique_ptr<RenderManager> Create() {
+        return std::make_unique<RenderManager>(inkCanvas, virtualCanvas);
+    }
+
+    void Make() {
+        QObject::disconnect(&recorder, nullptr, nullptr, nullptr);
+        surface = Create();
+        surface->Recorder = &recorder;
+        QObject::connect(&recorder, &StateRecorder::OnStateChange, surface.get(),
+                         [this](const StateChangeEventArgs& e) { surface->StateChange(e); });
+        surface->SetSelector(&lasso);
+        eraser = std::make_unique<PointEraser>(surface->InkContainer);
+        surface->SetEraser(eraser.get());
+        modified = std::make_unique<QSignalSpy>(surface.get(), &RenderManager::OnContentModified);
+        Settle();
+    }
+
+    static void Settle() {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    void Drag(const std::vector<QPointF>& points) {
+        QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(points.front()));
+        for (std::size_t i = 1; i < points.size(); ++i)
+            QTest::mouseMove(Viewport(), At(points[i]));
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(points.back()));
+    }
+
+    void UsePen(QColor color, double size) {
+        InkDrawingAttributes attributes = inkCanvas->InkPresenter().CopyDefaultDrawingAttributes();
+        attributes.Color = color;
+        attributes.Size = {size, size};
+        inkCanvas->InkPresenter().UpdateDefaultDrawingAttributes(attributes);
+    }
+
+    QList<ContentModificationType> Modifications() const {
+        QList<ContentModificationType> types;
+        for (const QList<QVariant>& args : *modified)
+            types.append(args.at(1).value<ContentModificationType>());
+        return types;
+    }
+
+    std::shared_ptr<InkStrokeRecord> TopUndo() const {
+        return std::dynamic_pointer_cast<InkStrokeRecord>(recorder.UndoRecords().last());
+    }
+
+    QString PageId() const { return LoadedDrawingBook::Book->ActivePageId(); }
+
+    InkCanvas* inkCanvas = nullptr;
+    CanvasVirtualControl* virtualCanvas = nullptr;
+    StateRecorder recorder;
+    LassoSelector lasso;
+    std::unique_ptr<PointEraser> eraser;
+    std::unique_ptr<RenderManager> surface;
+    std::unique_ptr<QSignalSpy> modified;
+
+    const InkStrokePtr upper = StrokeThrough(Line({100, 100}, {300, 100}));
+    const InkStrokePtr lower = StrokeThrough(Line({100, 400}, {300, 400}));
+};
+
+TEST_F(RenderManagerTest, CollectedStrokeIsDriedIntoTheContainerWithOneSnapshotOfThePageBefore) {
+    surface->ReplaceStrokes({upper});
+    eraser->RecordPending = false;
+    Settle();
+    QSignalSpy regions(virtualCanvas, &CanvasVirtualControl::RegionsInvalidated);
+    const auto path = Line({800, 500}, {900, 560}, 6);
+    Drag(path);
+
+    // Dried inside the collection, before the event loop runs again.
+    ASSERT_EQ(surface->InkContainer.Count(), 2);
+    EXPECT_EQ(surface->InkContainer.GetStrokes()[0], upper);
+    EXPECT_EQ(surface->InkContainer.GetStrokes()[1]->GetInkPoints().size(), path.size());
+    ASSERT_EQ(recorder.UndoCount(), 1);
+    EXPECT_EQ(TopUndo()->Kind, StateRecorded::InkStroke);
+    EXPECT_EQ(TopUndo()->PageId, PageId());
+    EXPECT_EQ(TopUndo()->Snapshot().Count(), 1);
+    EXPECT_EQ(Modifications(), QList{ContentModificationType::InkStrokes});
+    EXPECT_TRUE(inkCanvas->InkPresenter().WetStrokesForTesting().isEmpty());
+    EXPECT_TRUE(surface->IsModified);
+    EXPECT_TRUE(eraser->RecordPending);
+
+    // Only the new ink is redrawn, not the whole page.
+    Settle();
+    ASSERT_FALSE(regions.isEmpty());
+    QRectF redrawn;
+    for (const QList<QVariant>& args : regions)
+        for (const QRectF& r : args.at(0).value<QList<QRectF>>())
+            redrawn |= r;
+    EXPECT_TRUE(redrawn.contains(surface->InkContainer.GetStrokes()[1]->BoundingRect()));
+    EXPECT_FALSE(redrawn.intersects(upper->BoundingRect()));
+}
+
+struct SelectionCase {
+    const char* name;
+    QList<QPointF> points;
+    // 0: the upper stroke, 1: the lower one.
+    QList<int> selected;
+};
+
+class RenderManagerSelection : public RenderManagerTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(RenderManagerSelection, SelectsByLineOrPolygonAndHidesTheSelectedInk) {
+    surface->ReplaceStrokes({upper, lower});
+    lasso.OnSelection(GetParam().points);
+
+    const QList<InkStrokePtr> strokes = {upper, lower};
+    QList<int> selected;
+    for (int i = 0; i < strokes.size(); ++i)
+        if (strokes[i]->Selected())
+            selected.append(i);
+    EXPECT_EQ(selected, GetParam().selected);
+    EXPECT_EQ(surface->HasSelection, !selected.isEmpty());
+    EXPECT_EQ(surface->UnselectedStrokes.size(), 2 - selected.size());
+    ASSERT_EQ(lasso.SelectedStrokes().size(), selected.size());
+    EXPECT_EQ(lasso.SelectionRect().isEmpty(), selected.isEmpty());
+    for (int i = 0; i < selected.size(); ++i) {
+        EXPECT_NE(lasso.SelectedStrokes()[i], strokes[selected[i]]) << "copies, not the strokes";
+        EXPECT_EQ(Positions(lasso.SelectedStrokes()[i]), Positions(strokes[selected[i]]));
+    }
+    EXPECT_EQ(recorder.UndoCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderManager, RenderManagerSelection,
+    ::testing::Values(SelectionCase{"TwoPointsSelectByLine", {{200, 50}, {200, 150}}, {0}},
+                      SelectionCase{"TwoPointsCrossingNothing", {{600, 50}, {600, 150}}, {}},
+                      SelectionCase{"ThreePointsSelectByPolygon", {{0, 300}, {600, 300}, {300, 700}}, {1}},
+                      SelectionCase{"LoopAroundBoth", {{0, 0}, {600, 0}, {600, 600}, {0, 600}}, {0, 1}},
+                      SelectionCase{"LoopAroundNothing", {{800, 800}, {900, 800}, {900, 900}}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderManagerTest, MovingThenEndingASelectionBakesTheOffsetAndPutsTheStrokesLast) {
+    surface->ReplaceStrokes({upper, lower});
+    const QList<QPointF> before = Positions(upper);
+    lasso.OnSelection({{200, 50}, {200, 150}});
+    lasso.OnMoveStarted();
+    ASSERT_EQ(recorder.UndoCount(), 1);
+    EXPECT_EQ(TopUndo()->Snapshot().Count(), 2);
+    surface->InkContainer.MoveSelected({50, 30});
+    lasso.OnRemoveSelection();
+
+    const QList<InkStrokePtr> strokes = surface->InkContainer.GetStrokes();
+    ASSERT_EQ(strokes.size(), 2);
+    EXPECT_EQ(strokes[0], lower);
+    EXPECT_TRUE(strokes[1]->PointTransform().isIdentity());
+    EXPECT_FALSE(strokes[1]->Selected());
+    QList<QPointF> expected;
+    for (const QPointF& p : before)
+        expected.append(p + QPointF(50, 30));
+    QList<QPointF> stored;
+    for (const auto& point : strokes[1]->GetInkPoints())
+        stored.append(point.Position);
+    EXPECT_EQ(stored, expected);
+    EXPECT_FALSE(surface->HasSelection);
+    EXPECT_TRUE(surface->IsModified);
+    EXPECT_TRUE(Modifications().isEmpty());
+}
+
+struct SelectionCommandCase {
+    const char* name;
+    std::function<void(LassoSelector&)> run;
+    bool takesSnapshot;
+    bool keepsSelected;
+};
+
+class RenderManagerSelectionCommand : public RenderManagerTest,
+                                      public ::testing::WithParamInterface<SelectionCommandCase> {};
+
+TEST_P(RenderManagerSelectionCommand, EndsTheSelectionAndSnapshotsOnlyWhenInkGoes) {
+    surface->ReplaceStrokes({upper, lower});
+    lasso.OnSelection({{200, 50}, {200, 150}});
+    GetParam().run(lasso);
+
+    EXPECT_EQ(recorder.UndoCount(), GetParam().takesSnapshot ? 1 : 0);
+    EXPECT_EQ(surface->InkContainer.Count(), GetParam().keepsSelected ? 2 : 1);
+    EXPECT_EQ(surface->InkContainer.GetStrokes()[0], lower);
+    EXPECT_FALSE(surface->HasSelection);
+    EXPECT_TRUE(surface->IsModified);
+    EXPECT_TRUE(Modifications().isEmpty());
+    for (const InkStrokePtr& stroke : surface->InkContainer.GetStrokes())
+        EXPECT_FALSE(stroke->Selected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderManager, RenderManagerSelectionCommand,
+    ::testing::Values(SelectionCommandCase{"Copy", [](LassoSelector& l) { l.OnCopySelection(); }, false, true},
+                      SelectionCommandCase{"Cut", [](LassoSelector& l) { l.OnCutSelection(); }, true, false},
+                      SelectionCommandCase{"Delete", [](LassoSelector& l) { l.OnDeleteSelection(); }, true, false},
+                      SelectionCommandCase{"Deselect", [](LassoSelector& l) { l.OnRemoveSelection(); }, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderManagerTest, CommandsOnAnEmptySelectionAreHarmless) {
+    surface->ReplaceStrokes({upper});
+    lasso.OnSelection({{900, 900}, {950, 950}});
+    lasso.OnDeleteSelection();
+    lasso.OnCopySelection();
+    ASSERT_EQ(surface->InkContainer.Count(), 1);
+    EXPECT_EQ(Positions(surface->InkContainer.GetStrokes()[0]), Positions(upper));
+}
+
+TEST_F(RenderManagerTest, PastePlacesTheTopLeftAtThePointAfterASnapshot) {
+    surface->ReplaceStrokes({upper});
+    lasso.OnSelection({{200, 50}, {200, 150}});
+    lasso.OnCopySelection();
+    ASSERT_TRUE(surface->InkContainer.CanPasteFromClipboard());
+    surface->IsModified = false;
+
+    surface->PasteSelection({700, 600});
+
+    ASSERT_EQ(recorder.UndoCount(), 1);
+    EXPECT_EQ(TopUndo()->Snapshot().Count(), 1);
+    ASSERT_EQ(surface->InkContainer.Count(), 2);
+    const InkStrokePtr pasted = surface->InkContainer.GetStrokes()[1];
+    EXPECT_TRUE(pasted->PointTransform().isIdentity());
+    EXPECT_NEAR(pasted->BoundingRect().left(), 700, 0.01);
+    EXPECT_NEAR(pasted->BoundingRect().top(), 600, 0.01);
+    EXPECT_TRUE(surface->IsModified);
+    EXPECT_FALSE(surface->HasSelection);
+}
+
+TEST_F(RenderManagerTest, ShowingAPageReplacesTheInkWithoutSnapshotOrEvent) {
+    surface->ReplaceStrokes({upper});
+    lasso.OnSelection({{200, 50}, {200, 150}});
+    surface->IsModified = true;
+    eraser->RecordPending = false;
+
+    surface->ReplaceStrokes({lower});
+
+    EXPECT_EQ(surface->InkContainer.GetStrokes(), QList{lower});
+    EXPECT_FALSE(surface->IsModified);
+    EXPECT_FALSE(surface->HasSelection);
+    EXPECT_TRUE(eraser->RecordPending);
+    EXPECT_EQ(recorder.UndoCount(), 0);
+    EXPECT_TRUE(Modifications().isEmpty());
+}
+
+TEST_F(RenderManagerTest, InkRecordReplacesTheStrokesAndPutsTheReplacedInkOnTheOtherStack) {
+    recorder.RecordState(std::make_shared<InkStrokeRecord>(QList{lower}, PageId()), StateRecordType::Undo);
+    surface->ReplaceStrokes({upper});
+    lasso.OnSelection({{200, 50}, {200, 150}});
+
+    recorder.Undo();
+
+    ASSERT_EQ(surface->InkContainer.Count(), 1);
+    EXPECT_EQ(Positions(surface->InkContainer.GetStrokes()[0]), Positions(lower));
+    ASSERT_EQ(recorder.RedoCount(), 1);
+    const auto redo = std::dynamic_pointer_cast<InkStrokeRecord>(recorder.RedoRecords().last());
+    ASSERT_TRUE(redo);
+    EXPECT_EQ(redo->PageId, PageId());
+    ASSERT_EQ(redo->Snapshot().Count(), 1);
+    EXPECT_EQ(Positions(redo->Strokes()[0]), Positions(upper));
+    // Showing the page cleared it; the undo sets it again.
+    EXPECT_TRUE(surface->IsModified);
+    EXPECT_FALSE(surface->HasSelection);
+    EXPECT_FALSE(lasso.HasSelection);
+    EXPECT_EQ(Modifications(), QList{ContentModificationType::InkStrokes});
+}
+
+struct ForeignRecordCase {
+    const char* name;
+    std::function<StateRecordPtr(const QString& activePageId)> make;
+};
+
+class RenderManagerForeignRecord : public RenderManagerTest, public ::testing::WithParamInterface<ForeignRecordCase> {};
+
+TEST_P(RenderManagerForeignRecord, LeavesTheInkUntouched) {
+    surface->ReplaceStrokes({upper});
+    recorder.RecordState(GetParam().make(PageId()), StateRecordType::Undo);
+
+    recorder.Undo();
+
+    EXPECT_EQ(surface->InkContainer.GetStrokes(), QList{upper});
+    EXPECT_EQ(recorder.RedoCount(), 0);
+    EXPECT_FALSE(surface->IsModified);
+    EXPECT_TRUE(Modifications().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderManager, RenderManagerForeignRecord,
+    ::testing::Values(ForeignRecordCase{"Background",
+                                        [](const QString& id) {
+                                            return std::make_shared<BackgroundRecord>(id, platform::WriteableBitmap());
+                                        }},
+                      ForeignRecordCase{"ImageAdded",
+                                        [](const QString&) { return std::make_shared<ImageAddRecord>(); }},
+                      ForeignRecordCase{"InkOfAnotherPage",
+                                        [](const QString&) {
+                                            return std::make_shared<InkStrokeRecord>(
+                                                QList<InkStrokePtr>{StrokeThrough(Line({0, 0}, {10, 10}))},
+                                                QStringLiteral("gone"));
+                                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderManagerTest, EraserSnapshotRequestAndErasedStrokesReachTheContainer) {
+    surface->ReplaceStrokes({upper, lower});
+    emit eraser->OnRecordInkStrokeState(nullptr, {});
+    ASSERT_EQ(recorder.UndoCount(), 1);
+    EXPECT_EQ(TopUndo()->Snapshot().Count(), 2);
+    EXPECT_TRUE(surface->IsModified);
+    EXPECT_EQ(Modifications(), QList{ContentModificationType::InkStrokes});
+
+    const InkStrokePtr piece = StrokeThrough(Line({100, 100}, {150, 100}));
+    emit eraser->StrokesErased(eraser.get(), StrokesErasedEventArgs{{piece}, {upper}});
+
+    EXPECT_EQ(surface->InkContainer.GetStrokes(), (QList{lower, piece}));
+    EXPECT_EQ(recorder.UndoCount(), 1);
+    EXPECT_EQ(Modifications().size(), 1);
+}
+
+TEST_F(RenderManagerTest, ZoomSetsTheScaleAndIgnoresNoScale) {
+    surface->Zoom(2);
+    EXPECT_DOUBLE_EQ(virtualCanvas->DpiScale(), 2);
+    for (float z : {0.0f, -1.0f, std::nanf("")}) {
+        surface->Zoom(z);
+        EXPECT_DOUBLE_EQ(virtualCanvas->DpiScale(), 2) << z;
+    }
+}
+
+struct ShapeCase {
+    const char* name;
+    std::vector<QPointF> path;
+    int points;
+};
+
+class RenderManagerShape : public RenderManagerTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(RenderManagerShape, RecognisedShapeReplacesItsStrokeWithThePensLooks) {
+    Global::InkToShapeEnabled = true;
+    const InkStrokePtr kept = StrokeThrough(Line({1500, 900}, {1700, 950}));
+    surface->ReplaceStrokes({kept});
+    UsePen(Qt::red, 3);
+    Drag(GetParam().path);
+
+    ASSERT_EQ(surface->InkContainer.Count(), 2);
+    const InkStrokePtr shape = surface->InkContainer.GetStrokes()[1];
+    ASSERT_EQ(static_cast<int>(shape->GetInkPoints().size()), GetParam().points);
+    EXPECT_EQ(shape->GetInkPoints().front().Position, shape->GetInkPoints().back().Position);
+    EXPECT_EQ(shape->DrawingAttributes(), inkCanvas->InkPresenter().CopyDefaultDrawingAttributes());
+    EXPECT_TRUE(inkCanvas->InkPresenter().WetStrokesForTesting().isEmpty());
+    EXPECT_EQ(Modifications(), QList{ContentModificationType::InkStrokes});
+
+    recorder.Undo();
+    EXPECT_EQ(surface->InkContainer.Count(), 1);
+    EXPECT_EQ(Positions(surface->InkContainer.GetStrokes()[0]), Positions(kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderManager, RenderManagerShape,
+                         ::testing::Values(ShapeCase{"Triangle", Closed({{400, 200}, {650, 600}, {150, 600}}), 58},
+                                           ShapeCase{"Circle", Circle({900, 500}, 150), 127}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderManagerTest, CircleStrokeGoesAroundTheAnalyzersCentreWithTheHalfBounds) {
+    const InkAnalysisInkDrawing drawing(
+        1, RecognizedShape{InkAnalysisDrawingKind::Ellipse, {}, QPointF(500, 300), QRectF(380, 240, 200, 100)});
+    ASSERT_TRUE(surface->AddInkCircle(drawing));
+    const QList<QPointF> points = Positions(surface->InkContainer.GetStrokes().at(0));
+    ASSERT_EQ(points.size(), 127);
+    EXPECT_EQ(points[0], QPointF(600, 300));
+    EXPECT_NEAR(points[31].x(), 500 + 100 * std::cos(31 * 0.05), 1e-9);
+    EXPECT_NEAR(points[31].y(), 300 + 50 * std::sin(31 * 0.05), 1e-9);
+    EXPECT_EQ(points.last(), points.first());
+}
+
+struct PolygonCase {
+    const char* name;
+    QList<QPointF> corners;
+    bool added;
+};
+
+class RenderManagerPolygon : public RenderManagerTest, public ::testing::WithParamInterface<PolygonCase> {};
+
+TEST_P(RenderManagerPolygon, PolygonNeedsThreeCornersAndGivesNineteenPointsPerCornerClosed) {
+    const InkAnalysisInkDrawing drawing(
+        1, RecognizedShape{InkAnalysisDrawingKind::Quadrilateral, GetParam().corners, QPointF(), QRectF()});
+    EXPECT_EQ(surface->AddInkPolygon(drawing), GetParam().added);
+    ASSERT_EQ(surface->InkContainer.Count(), GetParam().added ? 1 : 0);
+    if (!GetParam().added)
+        return;
+    const QList<QPointF> points = Positions(surface->InkContainer.GetStrokes()[0]);
+    EXPECT_EQ(points.size(), 19 * GetParam().corners.size() + 1);
+    for (qsizetype i = 0; i < GetParam().corners.size(); ++i)
+        EXPECT_EQ(points[19 * i], GetParam().corners[i]) << i;
+    EXPECT_EQ(points.last(), GetParam().corners.first());
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderManager, RenderManagerPolygon,
+                         ::testing::Values(PolygonCase{"NoCorner", {}, false},
+                                           PolygonCase{"OneCorner", {{10, 10}}, false},
+                                           PolygonCase{"TwoCorners", {{10, 10}, {100, 10}}, false},
+                                           PolygonCase{"Triangle", {{10, 10}, {100, 10}, {50, 90}}, true},
+                                           PolygonCase{"Square", {{10, 10}, {100, 10}, {100, 100}, {10, 100}}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderManagerTest, OnlyTheRecognisedStrokesOfABatchAreReplaced) {
+    const InkStrokePtr triangle = StrokeThrough(Closed({{400, 200}, {650, 600}, {150, 600}}));
+    const InkStrokePtr line = StrokeThrough(Line({1000, 100}, {1400, 300}));
+    surface->Analyzer->AddDataForStrokes({line, triangle});
+    ASSERT_EQ(Await(surface->Analyzer->AnalyzeAsync()).Status, platform::InkAnalysisStatus::Updated);
+
+    const QList<std::uint32_t> replaced = surface->GetShapesFromAnalyzer();
+
+    EXPECT_EQ(replaced, QList<std::uint32_t>{triangle->Id()});
+    ASSERT_EQ(surface->InkContainer.Count(), 1);
+    EXPECT_EQ(surface->InkContainer.GetStrokes()[0]->GetInkPoints().size(), 58u);
+}
+
+TEST_F(RenderManagerTest, InkThatIsNoShapeStaysAsDrawn) {
+    Global::InkToShapeEnabled = true;
+    const auto path = Line({300, 300}, {700, 500}, 10);
+    Drag(path);
+    ASSERT_EQ(surface->InkContainer.Count(), 1);
+    EXPECT_EQ(surface->InkContainer.GetStrokes()[0]->GetInkPoints().size(), path.size());
+}
+
+TEST_F(RenderManagerTest, WithoutAnAnalyzerShapesStayAsDrawn) {
+    BuildInfo::SetBuildForTesting(Build::Anniversary);
+    Make();
+    EXPECT_FALSE(surface->Analyzer);
+    Global::InkToShapeEnabled = true;
+    const auto path = Closed({{400, 200}, {650, 600}, {150, 600}});
+    Drag(path);
+    ASSERT_EQ(surface->InkContainer.Count(), 1);
+    EXPECT_EQ(surface->InkContainer.GetStrokes()[0]->GetInkPoints().size(), path.size());
+    EXPECT_EQ(recorder.UndoCount(), 1);
+}
+
+// Fails after the shapes went in, as a recogniser fault would.
+class FailingRecognition : public RenderManager {
+public:
+    using RenderManager::RenderManager;
+    QList<std::uint32_t> GetShapesFromAnalyzer() override {
+        RenderManager::GetShapesFromAnalyzer();
+        throw std::runtime_error("recogniser fault");
+    }
+};
+
+class RenderManagerFailingRecognition : public RenderManagerTest {
+protected:
+    std::unique_ptr<RenderManager> Create() override {
+        return std::make_unique<FailingRecognition>(inkCanvas, virtualCanvas);
+    }
+};
+
+TEST_F(RenderManagerFailingRecognition, FailedRecognitionStillDriesTheBatchAsDrawn) {
+    Global::InkToShapeEnabled = true;
+    surface->ReplaceStrokes({upper});
+    const auto path = Closed({{400, 200}, {650, 600}, {150, 600}});
+    Drag(path);
+
+    ASSERT_EQ(surface->InkContainer.Count(), 2);
+    EXPECT_EQ(Positions(surface->InkContainer.GetStrokes()[0]), Positions(upper));
+    EXPECT_EQ(surface->InkContainer.GetStrokes()[1]->GetInkPoints().size(), path.size());
+    EXPECT_TRUE(inkCanvas->InkPresenter().WetStrokesForTesting().isEmpty());
+    EXPECT_EQ(recorder.UndoCount(), 1);
+    EXPECT_EQ(Modifications(), QList{ContentModificationType::InkStrokes});
+
+    // The analyzer is empty again: the next stroke is analysed alone.
+    Drag(Line({1000, 800}, {1200, 850}, 5));
+    EXPECT_EQ(surface->InkContainer.Count(), 3);
+}
+
+} // namespace
+} // namespace mq
