@@ -107,7 +107,13 @@ InkPresenter::InkPresenter(InkCanvas& canvas)
 }
 
 // The layers are the canvas's children and go with it.
-InkPresenter::~InkPresenter() = default;
+InkPresenter::~InkPresenter() {
+    // Stencils unregister from their host as they go: let them go while the
+    // presenter is still whole, not later with the canvas's item tree.
+    const QList<QGraphicsItem*> stencils = _stencilLayer->childItems();
+    for (QGraphicsItem* stencil : stencils)
+        delete stencil;
+}
 
 void InkPresenter::LayoutChanged() {
     _dryLayer->SizeChanged();
