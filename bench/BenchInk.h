@@ -3,8 +3,12 @@
 // Handwriting-like strokes for the benchmarks: rows of wavy lines with
 // rising pressure and a timestamp every 8 ms.
 #include "book/DrawingBook.h"
+#include "book/DrawingPersistence.h"
 #include "platform/ink/InkStrokeBuilder.h"
 
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cmath>
 
 namespace mq::bench {
@@ -41,5 +45,32 @@ inline DrawingBookPtr MakeBook(int pages, int strokesPerPage, int pointsPerStrok
     }
     return book;
 }
+
+// Writes the book through the working folder's writers: each page's ink,
+// item record and background picture (none is written without one), then
+// the book record.
+inline QCoro::Task<void> WriteBook(DrawingBookPtr book) {
+    for (const auto& page : book->Pages) {
+        co_await DrawingPersistence::SaveDrawingPageInk(page);
+        co_await DrawingPersistence::SavePageImageData(page);
+        co_await DrawingPersistence::SavePageBackgroundImage(page);
+    }
+    co_await DrawingPersistence::SaveDrawingBookData(book);
+}
+
+// An offscreen application with a data folder of its own, for one run.
+class BenchApp {
+public:
+    BenchApp(int& argc, char** argv) : _app(argc, argv) { qputenv("MQ_DATA_DIR", _dir.path().toUtf8()); }
+    QString DataDir() const { return _dir.path(); }
+
+private:
+    // Set before the application starts: members are made in this order.
+    struct OffscreenPlatform {
+        OffscreenPlatform() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+    } _platform;
+    QGuiApplication _app;
+    QTemporaryDir _dir;
+};
 
 } // namespace mq::bench

@@ -8,8 +8,6 @@
 #include <QCoroTask>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 
@@ -27,27 +25,16 @@ qint64 InkBytes(const QString& root) {
     return total;
 }
 
-QCoro::Task<void> WriteBook(mq::DrawingBookPtr book) {
-    for (const auto& page : book->Pages) {
-        co_await mq::DrawingPersistence::SaveDrawingPageInk(page);
-        co_await mq::DrawingPersistence::SavePageImageData(page);
-    }
-    co_await mq::DrawingPersistence::SaveDrawingBookData(book);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("MQ_DATA_DIR", dir.path().toUtf8());
+    const mq::bench::BenchApp app(argc, argv);
 
     const mq::DrawingBookPtr book = mq::bench::MakeBook(Pages, StrokesPerPage, PointsPerStroke);
 
     QElapsedTimer timer;
     timer.start();
-    mq::platform::WaitFor(WriteBook(book));
+    mq::platform::WaitFor(mq::bench::WriteBook(book));
     const qint64 writeMs = timer.elapsed();
 
     timer.restart();
@@ -59,7 +46,7 @@ int main(int argc, char** argv) {
 
     std::printf("book_io write_ms=%lld load_ms=%lld ink_bytes=%lld pages=%lld strokes=%lld\n",
                 static_cast<long long>(writeMs), static_cast<long long>(loadMs),
-                static_cast<long long>(InkBytes(dir.path())), static_cast<long long>(loaded->Pages.Count()),
+                static_cast<long long>(InkBytes(app.DataDir())), static_cast<long long>(loaded->Pages.Count()),
                 static_cast<long long>(loadedStrokes));
     return 0;
 }

@@ -14,9 +14,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 
@@ -44,15 +42,6 @@ mq::platform::WriteableBitmap MakeBackground(int seed) {
     return image;
 }
 
-QCoro::Task<void> WriteBook(mq::DrawingBookPtr book) {
-    for (const auto& page : book->Pages) {
-        co_await mq::DrawingPersistence::SaveDrawingPageInk(page);
-        co_await mq::DrawingPersistence::SavePageImageData(page);
-        co_await mq::DrawingPersistence::SavePageBackgroundImage(page);
-    }
-    co_await mq::DrawingPersistence::SaveDrawingBookData(book);
-}
-
 template <typename T> qint64 Timed(QCoro::Task<T> task) {
     QElapsedTimer timer;
     timer.start();
@@ -63,17 +52,14 @@ template <typename T> qint64 Timed(QCoro::Task<T> task) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("MQ_DATA_DIR", dir.path().toUtf8());
+    const mq::bench::BenchApp app(argc, argv);
 
     const mq::DrawingBookPtr book = mq::bench::MakeBook(Pages, StrokesPerPage, PointsPerStroke);
     for (int i = 0; i < Pages; ++i)
         book->Pages[i]->BackgroundImage = MakeBackground(i);
-    mq::platform::WaitFor(WriteBook(book));
+    mq::platform::WaitFor(mq::bench::WriteBook(book));
 
-    const mq::platform::StorageFile document(dir.path() + QStringLiteral("/Book.mq"));
+    const mq::platform::StorageFile document(app.DataDir() + QStringLiteral("/Book.mq"));
     const qint64 exportMs = Timed(mq::DrawingPersistence::ExportDrawingBook(document));
     const qint64 importMs = Timed(mq::DrawingPersistence::ImportDrawingbook(document));
 
