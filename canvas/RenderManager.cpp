@@ -62,6 +62,7 @@ void RenderManager::SetSelector(LassoSelector* selector) {
     Selector->InkContainer = &InkContainer;
     Selector->OnSelection = [this](const QList<QPointF>& points) { DoSelection(points); };
     Selector->OnMoveStarted = [this] { MoveStarted(); };
+    Selector->OnMoveCompleted = [this] { AnnounceInkChange(); };
     Selector->OnRemoveSelection = [this] { RemoveSelection(); };
     Selector->OnCutSelection = [this] { CutSelection(); };
     Selector->OnCopySelection = [this] { CopySelection(); };
@@ -72,6 +73,7 @@ void RenderManager::SetEraser(PointEraser* eraser) {
     Eraser = eraser;
     connect(Eraser, &PointEraser::OnRecordInkStrokeState, this, &RenderManager::EraserOnRecordInkStrokeState);
     connect(Eraser, &PointEraser::StrokesErased, this, &RenderManager::PointEraser_StrokesErased);
+    connect(Eraser, &PointEraser::OnErasingEnded, this, [this](QObject*) { AnnounceInkChange(); });
 }
 
 void RenderManager::ReplaceStrokes(const QList<InkStrokePtr>& strokes) {
@@ -92,6 +94,7 @@ void RenderManager::PasteSelection(QPointF point) {
     for (const InkStrokePtr& stroke : pasted.GetStrokes())
         InkContainer.AddStroke(InkUtils::CreateNewStroke(*stroke));
     RemoveSelection();
+    AnnounceInkChange();
 }
 
 void RenderManager::Zoom(float z) {
@@ -236,8 +239,13 @@ void RenderManager::My2dCanvasControl_RegionsInvalidated(const QList<QRectF>& in
 }
 
 void RenderManager::PointEraser_StrokesErased(QObject*, const StrokesErasedEventArgs& args) {
+    // Exactly the reported strokes go: a flag left by an earlier line test
+    // must not take another stroke with them.
+    std::unordered_set<const platform::InkStroke*> erased;
     for (const InkStrokePtr& stroke : args.ErasedStrokes)
-        stroke->SetSelected(true);
+        erased.insert(stroke.get());
+    for (const InkStrokePtr& stroke : InkContainer.GetStrokes())
+        stroke->SetSelected(erased.contains(stroke.get()));
     InkContainer.DeleteSelected();
     InkContainer.AddStrokes(args.AddedStrokes);
     // Empty lists mean the eraser deleted strokes itself and only asks for a redraw.
@@ -293,12 +301,19 @@ void RenderManager::CutSelection() {
     InkContainer.CopySelectedToClipboard();
     InkContainer.DeleteSelected();
     RemoveSelection();
+    AnnounceInkChange();
 }
 
 void RenderManager::DeleteSelection() {
     RecordInkStrokeState();
     InkContainer.DeleteSelected();
     RemoveSelection();
+    AnnounceInkChange();
+}
+
+void RenderManager::AnnounceInkChange() {
+    IsModified = true;
+    emit OnContentModified(this, ContentModificationType::InkStrokes);
 }
 
 void RenderManager::Invalidate() {

@@ -90,6 +90,8 @@ private:
     void CutSelection();
     void DeleteSelection();
 
+    // Every change of the page's ink reaches the open book through this.
+    void AnnounceInkChange();
     void Invalidate();
     // Redraws only what the strokes cover, with room for the widest outline
     // the renderer draws for their pen.

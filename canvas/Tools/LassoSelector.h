@@ -20,6 +20,8 @@ public:
 
     std::function<void(const QList<QPointF>& points)> OnSelection;
     std::function<void()> OnMoveStarted;
+    // A drag of the selection box has ended: the moved ink goes to the open book.
+    std::function<void()> OnMoveCompleted;
     std::function<void()> OnRemoveSelection;
     std::function<void()> OnCopySelection;
     std::function<void()> OnCutSelection;

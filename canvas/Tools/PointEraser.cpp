@@ -2,7 +2,8 @@
 
 namespace mq {
 
-PointEraser::PointEraser(platform::InkStrokeContainer& inkContainer, QObject* parent)
-    : QObject(parent), InkContainer(&inkContainer) {}
+PointEraser::PointEraser(platform::InkCanvas* inkCanvas, platform::InkStrokeContainer& inkContainer,
+                         platform::Ellipse* eraserEllipse, QObject* parent)
+    : QObject(parent), InkCanvas(inkCanvas), InkContainer(&inkContainer), EraserEllipse(eraserEllipse) {}
 
 } // namespace mq

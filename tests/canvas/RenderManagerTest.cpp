@@ -103,7 +103,7 @@ protected:
         QObject::connect(&recorder, &StateRecorder::OnStateChange, surface.get(),
                          [this](const StateChangeEventArgs& e) { surface->StateChange(e); });
         surface->SetSelector(&lasso);
-        eraser = std::make_unique<PointEraser>(surface->InkContainer);
+        eraser = std::make_unique<PointEraser>(inkCanvas, surface->InkContainer, nullptr);
         surface->SetEraser(eraser.get());
         modified = std::make_unique<QSignalSpy>(surface.get(), &RenderManager::OnContentModified);
         Settle();
@@ -271,7 +271,8 @@ TEST_P(RenderManagerSelectionCommand, EndsTheSelectionAndSnapshotsOnlyWhenInkGoe
     EXPECT_EQ(surface->InkContainer.GetStrokes()[0], lower);
     EXPECT_FALSE(surface->HasSelection);
     EXPECT_TRUE(surface->IsModified);
-    EXPECT_TRUE(Modifications().isEmpty());
+    // Ink that went reaches the book; a copy or a deselection changes nothing there.
+    EXPECT_EQ(Modifications().isEmpty(), !GetParam().takesSnapshot);
     for (const InkStrokePtr& stroke : surface->InkContainer.GetStrokes())
         EXPECT_FALSE(stroke->Selected());
 }
@@ -311,6 +312,7 @@ TEST_F(RenderManagerTest, PastePlacesTheTopLeftAtThePointAfterASnapshot) {
     EXPECT_NEAR(pasted->BoundingRect().top(), 600, 0.01);
     EXPECT_TRUE(surface->IsModified);
     EXPECT_FALSE(surface->HasSelection);
+    EXPECT_EQ(Modifications(), QList{ContentModificationType::InkStrokes});
 }
 
 TEST_F(RenderManagerTest, ShowingAPageReplacesTheInkWithoutSnapshotOrEvent) {
@@ -400,6 +402,34 @@ TEST_F(RenderManagerTest, EraserSnapshotRequestAndErasedStrokesReachTheContainer
     EXPECT_EQ(surface->InkContainer.GetStrokes(), (QList{lower, piece}));
     EXPECT_EQ(recorder.UndoCount(), 1);
     EXPECT_EQ(Modifications().size(), 1);
+
+    // The end of the gesture hands the erased ink to the book once more.
+    surface->IsModified = false;
+    emit eraser->OnErasingEnded(eraser.get());
+    EXPECT_EQ(Modifications().size(), 2);
+    EXPECT_TRUE(surface->IsModified);
+}
+
+TEST_F(RenderManagerTest, ErasingDeletesOnlyTheReportedStrokesWhateverFlagsAreLeft) {
+    surface->ReplaceStrokes({upper, lower});
+    // A line test that caught the lower stroke left its flag set.
+    lower->SetSelected(true);
+    emit eraser->StrokesErased(eraser.get(), StrokesErasedEventArgs{{}, {upper}});
+
+    EXPECT_EQ(surface->InkContainer.GetStrokes(), QList{lower});
+    EXPECT_FALSE(lower->Selected());
+    surface->InkContainer.DeleteSelected();
+    EXPECT_EQ(surface->InkContainer.GetStrokes(), QList{lower});
+}
+
+TEST_F(RenderManagerTest, TheEndOfASelectionDragReachesTheBook) {
+    surface->ReplaceStrokes({upper, lower});
+    lasso.OnSelection({{200, 50}, {200, 150}});
+    lasso.OnMoveStarted();
+    surface->InkContainer.MoveSelected({50, 30});
+    EXPECT_TRUE(Modifications().isEmpty());
+    lasso.OnMoveCompleted();
+    EXPECT_EQ(Modifications(), QList{ContentModificationType::InkStrokes});
 }
 
 TEST_F(RenderManagerTest, ZoomSetsTheScaleAndIgnoresNoScale) {
