@@ -1,6 +1,7 @@
 // Draws one long pen stroke through a shown page view, offscreen, and times
 // each pen move well into the stroke, from the tablet event to the wet ink
-// painted on the viewport. Prints the median in one line.
+// painted on the viewport.
+#include "bench/InkFigures.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/InkCanvas.h"
 #include "platform/ui/InkPresenter.h"
@@ -12,7 +13,6 @@
 #include <QTabletEvent>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -38,10 +38,7 @@ QPointF PathAt(int i) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+double mq::bench::WetPointUs() {
     using namespace mq::platform;
 
     PageView view;
@@ -87,7 +84,7 @@ int main(int argc, char** argv) {
     }
     send(QEvent::TabletRelease, PathAt(Points - 1), 0, Qt::LeftButton, Qt::NoButton);
 
+    QApplication::processEvents();
     std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
-    std::printf("ink wet_point_us=%.1f\n", costs[costs.size() / 2]);
-    return 0;
+    return costs[costs.size() / 2];
 }

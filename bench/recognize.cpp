@@ -1,14 +1,13 @@
 // Recognises one hand-drawn 500-point square, as the stroke collection does
-// inline, and prints the median time of many runs.
+// inline: the median time of many runs.
+#include "bench/InkFigures.h"
 #include "platform/core/WaitFor.h"
 #include "platform/ink/InkAnalyzer.h"
 #include "platform/ink/InkStrokeBuilder.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -36,8 +35,7 @@ QList<QPointF> HandDrawnSquare() {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+double mq::bench::RecognizeUs() {
     const mq::platform::InkStrokePtr stroke = mq::platform::InkStrokeBuilder().CreateStroke(HandDrawnSquare());
     std::vector<double> micros;
     micros.reserve(Runs);
@@ -50,7 +48,7 @@ int main(int argc, char** argv) {
         const QCoro::Task<mq::platform::InkAnalysisResult> task = analyzer.AnalyzeAsync();
         micros.push_back(timer.nsecsElapsed() / 1e3);
         if (!task.isReady())
-            return 1;
+            return std::nan("");
         analyzer.ClearDataForAllStrokes();
     }
     // Time spent on a stroke turned away early would say nothing.
@@ -58,8 +56,7 @@ int main(int argc, char** argv) {
     mq::platform::WaitFor(analyzer.AnalyzeAsync());
     if (analyzer.AnalysisRoot().FindNodes(mq::platform::InkAnalysisNodeKind::InkDrawing).front()->DrawingKind() !=
         mq::platform::InkAnalysisDrawingKind::Square)
-        return 1;
+        return std::nan("");
     std::nth_element(micros.begin(), micros.begin() + Runs / 2, micros.end());
-    std::printf("recognize recognize_us=%.1f\n", micros[Runs / 2]);
-    return 0;
+    return micros[Runs / 2];
 }

@@ -1,0 +1,7 @@
+#include "bench/InkFigures.h"
+
+#include <cmath>
+
+double mq::bench::EraseMoveUs() {
+    return std::nan("");
+}
