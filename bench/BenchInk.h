@@ -7,7 +7,7 @@
 #include "platform/ink/InkStrokeBuilder.h"
 
 #include <QCoroTask>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -69,7 +69,7 @@ private:
     struct OffscreenPlatform {
         OffscreenPlatform() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
     } _platform;
-    QGuiApplication _app;
+    QApplication _app;
     QTemporaryDir _dir;
 };
 

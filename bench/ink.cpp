@@ -1,16 +1,14 @@
 // The live-ink figures in one line: wet ink, drying onto full pages, a full
 // repaint, recognition, erasing and lasso selection. Each is measured on the
 // real surface and tools, offscreen.
+#include "bench/BenchInk.h"
 #include "bench/InkFigures.h"
 
-#include <QApplication>
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     using namespace mq::bench;
+    BenchApp app(argc, argv);
 
     const double wet = WetPointUs();
     const double commit1k = CommitMs(1000);

@@ -160,7 +160,7 @@ QCoro::Task<void> RenderManager::OnStrokesCollected() {
     if (Eraser)
         Eraser->RecordPending = true;
     Synchronizer->EndDry();
-    InvalidateStrokes(InkContainer.GetStrokes().mid(firstNew));
+    DrawAddedStrokes(InkContainer.GetStrokes().mid(firstNew));
     emit OnContentModified(this, ContentModificationType::InkStrokes);
 }
 
@@ -320,15 +320,38 @@ void RenderManager::Invalidate() {
     VirtualCanvas->Invalidate();
 }
 
-void RenderManager::InvalidateStrokes(const QList<InkStrokePtr>& strokes) {
+QRectF RenderManager::InkBounds(const QList<InkStrokePtr>& strokes) {
     QRectF bounds;
     for (const InkStrokePtr& stroke : strokes) {
         const QSizeF size = stroke->DrawingAttributes().Size;
         const double margin = WidestOutline * std::max(size.width(), size.height());
         bounds |= stroke->BoundingRect().adjusted(-margin, -margin, margin, margin);
     }
+    return bounds;
+}
+
+void RenderManager::InvalidateStrokes(const QList<InkStrokePtr>& strokes) {
+    const QRectF bounds = InkBounds(strokes);
     if (!bounds.isEmpty())
         VirtualCanvas->Invalidate(bounds);
+}
+
+void RenderManager::DrawAddedStrokes(const QList<InkStrokePtr>& strokes) {
+    // Highlighter ink lies beneath the pen ink already drawn, and a shown
+    // selection hides strokes: both need the region drawn again.
+    const bool highlighter = std::any_of(strokes.begin(), strokes.end(), [](const InkStrokePtr& stroke) {
+        return stroke->DrawingAttributes().DrawAsHighlighter;
+    });
+    if (highlighter || HasSelection) {
+        InvalidateStrokes(strokes);
+        return;
+    }
+    // Pen ink goes on top of everything: drawn over the tiles as they are,
+    // drying a stroke costs that stroke, however much ink the page holds.
+    const QRectF bounds = InkBounds(strokes);
+    if (bounds.isEmpty())
+        return;
+    VirtualCanvas->CreateDrawingSessionOver(bounds)->DrawInk(strokes);
 }
 
 } // namespace mq

@@ -96,6 +96,9 @@ private:
     // Redraws only what the strokes cover, with room for the widest outline
     // the renderer draws for their pen.
     void InvalidateStrokes(const QList<platform::InkStrokePtr>& strokes);
+    // New strokes at the end of the container, drawn without redrawing the ink beneath.
+    void DrawAddedStrokes(const QList<platform::InkStrokePtr>& strokes);
+    static QRectF InkBounds(const QList<platform::InkStrokePtr>& strokes);
 
     platform::InkCanvas* _inkCanvas = nullptr;
 };

@@ -32,7 +32,7 @@ InkStroke& InkStroke::operator=(const InkStroke& other) {
     _points = other._points;
     _attributes = other._attributes;
     _pointTransform = other._pointTransform;
-    ++_version;
+    Changed();
     return *this;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QRectF>
 #include <QTransform>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,19 +37,22 @@ public:
     const QTransform& PointTransform() const { return _pointTransform; }
     void SetPointTransform(const QTransform& transform) {
         _pointTransform = transform;
-        ++_version;
+        Changed();
     }
 
     const InkDrawingAttributes& DrawingAttributes() const { return _attributes; }
     void SetDrawingAttributes(const InkDrawingAttributes& attributes) {
         _attributes = attributes;
-        ++_version;
+        Changed();
     }
 
     // Counts the changes to what a snapshot keeps (attributes and transform),
     // so a container can tell a stroke it froze earlier is still the same.
     // The selection is not counted: snapshots do not keep it.
     std::uint64_t Version() const { return _version; }
+    // Counts such changes over every stroke: while it stands still no stroke
+    // changed, and a container need not look at each one.
+    static std::uint64_t ChangeCount() { return _changeCount.load(std::memory_order_relaxed); }
 
     const InkPointList& GetInkPoints() const { return *_points; }
     const std::shared_ptr<const InkPointList>& PointData() const { return _points; }
@@ -60,6 +64,12 @@ public:
     InkStrokePtr Clone() const;
 
 private:
+    void Changed() {
+        ++_version;
+        _changeCount.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    static inline std::atomic<std::uint64_t> _changeCount = 0;
     std::uint32_t _id;
     bool _selected = false;
     std::uint64_t _version = 0;

@@ -222,8 +222,10 @@ bool InkStrokeContainer::IsFrozenFrom(const FrozenFrom& entry, const InkStrokePt
 
 bool InkStrokeContainer::IsUnchangedAt(std::size_t index) const {
     const InkStrokePtr& stroke = _strokes[static_cast<qsizetype>(index)];
+    // With no stroke changed since the last check, the versions need no
+    // look: on a full page that look is a cache miss per stroke.
     return index < _frozenFrom.size() && IsFrozenFrom(_frozenFrom[index], stroke) &&
-           _frozenFrom[index].Version == stroke->Version();
+           (_changeCountAtFreeze == InkStroke::ChangeCount() || _frozenFrom[index].Version == stroke->Version());
 }
 
 InkStrokeSnapshot InkStrokeContainer::TakeSnapshot() const {
@@ -283,6 +285,7 @@ InkStrokeSnapshot InkStrokeContainer::TakeSnapshot() const {
         chunks.push_back(std::move(chunk));
     }
 
+    _changeCountAtFreeze = InkStroke::ChangeCount();
     // Nothing changed: the last snapshot serves as it is.
     if (firstChange == count && chunks.size() == previous.size())
         return _lastSnapshot;
@@ -303,6 +306,7 @@ void InkStrokeContainer::RestoreSnapshot(const InkStrokeSnapshot& snapshot) {
     _strokes = std::move(strokes);
     _lastSnapshot = snapshot;
     _frozenFrom = std::move(from);
+    _changeCountAtFreeze = InkStroke::ChangeCount();
 }
 
 QCoro::Task<void> InkStrokeContainer::SaveAsync(QIODevice& stream) const {

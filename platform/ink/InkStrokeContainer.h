@@ -93,6 +93,8 @@ private:
     QList<InkStrokePtr> _strokes;
     mutable InkStrokeSnapshot _lastSnapshot;
     mutable std::vector<FrozenFrom> _frozenFrom;
+    // InkStroke::ChangeCount when _frozenFrom was last checked against every stroke.
+    mutable std::uint64_t _changeCountAtFreeze = ~std::uint64_t(0);
 };
 
 } // namespace mq::platform

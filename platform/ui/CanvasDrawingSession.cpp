@@ -26,6 +26,15 @@ CanvasDrawingSession::~CanvasDrawingSession() {
         _control->TakeSession(_pixels, _pixelRect, _grid);
 }
 
+void CanvasDrawingSession::SetStartPixels(const QImage& pixels) {
+    _painter.save();
+    _painter.resetTransform();
+    _painter.setClipping(false);
+    _painter.setCompositionMode(QPainter::CompositionMode_Source);
+    _painter.drawImage(0, 0, pixels);
+    _painter.restore();
+}
+
 void CanvasDrawingSession::Clear(QColor color) {
     _painter.save();
     _painter.resetTransform();

@@ -36,6 +36,8 @@ public:
 private:
     friend class CanvasVirtualControl;
     CanvasDrawingSession(CanvasVirtualControl* control, QRect pixelRect, double scale, quint64 grid);
+    // Replaces the transparent start with these pixels (the region's size).
+    void SetStartPixels(const QImage& pixels);
 
     QPointer<CanvasVirtualControl> _control;
     QRect _pixelRect;

@@ -185,6 +185,29 @@ std::unique_ptr<CanvasDrawingSession> CanvasVirtualControl::CreateDrawingSession
     return std::unique_ptr<CanvasDrawingSession>(new CanvasDrawingSession(this, ToPixels(region), _dpiScale, _grid));
 }
 
+std::unique_ptr<CanvasDrawingSession> CanvasVirtualControl::CreateDrawingSessionOver(QRectF region) {
+    auto session = CreateDrawingSession(region);
+    if (!session->_pixelRect.isEmpty())
+        session->SetStartPixels(PixelsUnder(session->_pixelRect));
+    return session;
+}
+
+QImage CanvasVirtualControl::PixelsUnder(QRect pixelRect) const {
+    QImage pixels = CreateBitmap(pixelRect.width(), pixelRect.height(), Qt::transparent);
+    const QRect tiles = TilesCovering(pixelRect & PixelBounds());
+    for (int row = tiles.top(); row <= tiles.bottom(); ++row) {
+        for (int column = tiles.left(); column <= tiles.right(); ++column) {
+            const QImage& tile = TileAt(column, row);
+            if (tile.isNull())
+                continue;
+            const QRect tileRect(column * TileSize, row * TileSize, TileSize, TileSize);
+            const QRect part = tileRect & pixelRect;
+            CopyPixels(pixels, part.topLeft() - pixelRect.topLeft(), tile, part.translated(-tileRect.topLeft()));
+        }
+    }
+    return pixels;
+}
+
 void CanvasVirtualControl::TakeSession(const QImage& pixels, QRect pixelRect, quint64 grid) {
     // Drawn for another grid: the rebuild that made this one has asked for it again.
     if (grid != _grid)

@@ -50,6 +50,10 @@ public:
     // to transparent, the painter is clipped to it and draws in page units.
     // The tiles become fresh and are repainted when the session ends.
     std::unique_ptr<CanvasDrawingSession> CreateDrawingSession(QRectF region);
+    // Draws on top of what the tiles under region hold now, for ink that only
+    // adds to the picture: nothing beneath is drawn again. Tiles waiting to be
+    // redrawn stay waiting.
+    std::unique_ptr<CanvasDrawingSession> CreateDrawingSessionOver(QRectF region);
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -80,6 +84,8 @@ private:
     // Columns and rows of tiles a pixel rectangle touches.
     QRect TilesCovering(QRect pixels) const;
     // A tile's pixels; null until something is drawn into it.
+    // The tiles' pixels under a pixel rectangle, transparent where none are held.
+    QImage PixelsUnder(QRect pixelRect) const;
     QImage& TileAt(int column, int row) { return _tiles[std::size_t(row) * _columns + column]; }
     const QImage& TileAt(int column, int row) const { return _tiles[std::size_t(row) * _columns + column]; }
     void RaiseRegionsInvalidated();

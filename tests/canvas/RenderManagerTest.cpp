@@ -12,7 +12,10 @@
 #include "tests/platform/PageViewTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QPainter>
+#include <QPointingDevice>
 #include <QSignalSpy>
+#include <QTabletEvent>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -141,6 +144,33 @@ protected:
 
     QString PageId() const { return LoadedDrawingBook::Book->ActivePageId(); }
 
+    // The dry canvas's tiles put together, at its own resolution.
+    QImage TilesPicture() const {
+        constexpr int Tile = CanvasVirtualControl::TileSize;
+        const QSize size = (virtualCanvas->Size() * virtualCanvas->DpiScale()).toSize();
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        for (int row = 0; row * Tile < size.height(); ++row)
+            for (int column = 0; column * Tile < size.width(); ++column)
+                painter.drawImage(column * Tile, row * Tile, virtualCanvas->TileImageForTesting({column, row}));
+        return picture;
+    }
+
+    // Equal but for rounding in the last bit of a blended edge.
+    static void ExpectSamePicture(const QImage& a, const QImage& b) {
+        ASSERT_EQ(a.size(), b.size());
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                    std::abs(qBlue(p) - qBlue(q)) > 2 || std::abs(qAlpha(p) - qAlpha(q)) > 2)
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+
     InkCanvas* inkCanvas = nullptr;
     CanvasVirtualControl* virtualCanvas = nullptr;
     StateRecorder recorder;
@@ -174,8 +204,28 @@ TEST_F(RenderManagerTest, CollectedStrokeIsDriedIntoTheContainerWithOneSnapshotO
     EXPECT_TRUE(surface->IsModified);
     EXPECT_TRUE(eraser->RecordPending);
 
-    // Only the new ink is redrawn, not the whole page.
+    // Pen ink goes over the tiles as they are: nothing is drawn again, and
+    // the picture is the one a full redraw makes.
     Settle();
+    EXPECT_TRUE(regions.isEmpty());
+    const QImage dried = TilesPicture();
+    virtualCanvas->Invalidate();
+    Settle();
+    ExpectSamePicture(dried, TilesPicture());
+}
+
+TEST_F(RenderManagerTest, CollectedHighlighterRedrawsOnlyItsBoundsBeneathThePenInk) {
+    surface->ReplaceStrokes({upper});
+    Settle();
+    InkDrawingAttributes attributes = inkCanvas->InkPresenter().CopyDefaultDrawingAttributes();
+    attributes.DrawAsHighlighter = true;
+    attributes.Color = Qt::yellow;
+    attributes.Size = {12, 12};
+    inkCanvas->InkPresenter().UpdateDefaultDrawingAttributes(attributes);
+    QSignalSpy regions(virtualCanvas, &CanvasVirtualControl::RegionsInvalidated);
+    Drag(Line({800, 500}, {900, 560}, 6));
+    Settle();
+
     ASSERT_FALSE(regions.isEmpty());
     QRectF redrawn;
     for (const QList<QVariant>& args : regions)
@@ -183,6 +233,57 @@ TEST_F(RenderManagerTest, CollectedStrokeIsDriedIntoTheContainerWithOneSnapshotO
             redrawn |= r;
     EXPECT_TRUE(redrawn.contains(surface->InkContainer.GetStrokes()[1]->BoundingRect()));
     EXPECT_FALSE(redrawn.intersects(upper->BoundingRect()));
+}
+
+// A pen on a tablet: pressure and tilt go from the events into the dried
+// stroke, the ink on screen is the dried stroke, and the mouse, not enabled,
+// leaves no ink.
+TEST_F(RenderManagerTest, PenStrokeFromTheTabletDriesWithItsPressureAndTilt) {
+    static QPointingDevice stylus(QStringLiteral("stylus"), 91, QInputDevice::DeviceType::Stylus,
+                                  QPointingDevice::PointerType::Pen,
+                                  QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
+                                      QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt,
+                                  1, 3, QString(), QPointingDeviceUniqueId::fromNumericId(91));
+    inkCanvas->InkPresenter().SetInputDeviceTypes(platform::CoreInputDeviceTypes::Pen);
+    UsePen(Qt::darkBlue, 4);
+    InkDrawingAttributes attributes = inkCanvas->InkPresenter().CopyDefaultDrawingAttributes();
+    attributes.IgnoreTilt = false;
+    inkCanvas->InkPresenter().UpdateDefaultDrawingAttributes(attributes);
+    auto send = [this](QEvent::Type type, QPointF page, double pressure, float tilt, Qt::MouseButton button,
+                       Qt::MouseButtons buttons) {
+        const QPointF at = view->PageToViewport(page);
+        QTabletEvent event(type, &stylus, at, Viewport()->mapToGlobal(at), pressure, tilt, -tilt, 0, 0, 0,
+                           Qt::NoModifier, button, buttons);
+        QCoreApplication::sendEvent(Viewport(), &event);
+    };
+    const QList<double> pressures = {0.2, 0.4, 0.6, 0.8, 1.0};
+    send(QEvent::TabletPress, {500, 500}, pressures[0], 30, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i < pressures.size(); ++i)
+        send(QEvent::TabletMove, {500.0 + 40 * i, 500.0 + 10 * i}, pressures[i], 30, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::TabletRelease, {660, 540}, 0, 30, Qt::LeftButton, Qt::NoButton);
+
+    ASSERT_EQ(surface->InkContainer.Count(), 1);
+    const InkStrokePtr stroke = surface->InkContainer.GetStrokes()[0];
+    EXPECT_EQ(stroke->DrawingAttributes().Color, QColor(Qt::darkBlue));
+    QList<double> dried;
+    for (const auto& point : stroke->GetInkPoints()) {
+        if (dried.size() < pressures.size())
+            dried.append(point.Pressure);
+        EXPECT_FLOAT_EQ(point.TiltX, 30);
+        EXPECT_FLOAT_EQ(point.TiltY, -30);
+    }
+    ASSERT_EQ(dried.size(), pressures.size());
+    for (int i = 0; i < pressures.size(); ++i)
+        EXPECT_NEAR(dried[i], pressures[i], 1e-6);
+    EXPECT_NEAR(stroke->GetInkPoints().front().Position.x(), 500, 1);
+    EXPECT_EQ(Modifications(), QList{ContentModificationType::InkStrokes});
+
+    Settle();
+    const QImage dry = TilesPicture();
+    EXPECT_GT(qAlpha(dry.pixel(580, 520)), 0) << "the dried stroke is on the canvas";
+
+    Drag(Line({500, 800}, {700, 800}));
+    EXPECT_EQ(surface->InkContainer.Count(), 1) << "the mouse is not one of the presenter's devices";
 }
 
 struct SelectionCase {

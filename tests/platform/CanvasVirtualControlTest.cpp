@@ -489,6 +489,36 @@ TEST_F(CanvasVirtualControlTest, InvalidationDuringASessionStaysStale) {
     EXPECT_TRUE(IsColor(Render(scene, 1).pixel(10, 10), Qt::red));
 }
 
+class SessionOver : public CanvasVirtualControlTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(SessionOver, KeepsWhatTheTilesHoldAndDrawsOnTop) {
+    UseScale(GetParam());
+    // Across a tile edge, so the start picture is put together from two tiles.
+    Paint(QRectF(200, 0, 112, 100), Qt::red);
+    {
+        auto over = control->CreateDrawingSessionOver(QRectF(240, 20, 40, 40));
+        over->Painter().fillRect(QRectF(250, 30, 10, 10), Qt::blue);
+    }
+    Settle();
+    EXPECT_TRUE(raised.empty()) << "nothing beneath is asked for again";
+    const QImage shown = Render(scene, GetParam());
+    EXPECT_TRUE(IsColor(PixelAt(shown, {255, 35}, GetParam()), Qt::blue));
+    for (QPointF kept : {QPointF(245, 25), QPointF(270, 50), QPointF(210, 10), QPointF(300, 90)})
+        EXPECT_TRUE(IsColor(PixelAt(shown, kept, GetParam()), Qt::red)) << kept.x() << "," << kept.y();
+    EXPECT_EQ(qAlpha(PixelAt(shown, {330, 50}, GetParam())), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CanvasVirtualControl, SessionOver, ::testing::Values(1.0, 1.5, 2.0));
+
+TEST_F(CanvasVirtualControlTest, SessionOverLeavesAStaleTileWaiting) {
+    draw = [](CanvasDrawingSession& session) { session.Clear(Qt::red); };
+    control->Invalidate(QRectF(10, 10, 10, 10));
+    control->CreateDrawingSessionOver(QRectF(0, 0, 50, 50))->Painter().fillRect(QRectF(0, 0, 50, 50), Qt::blue);
+    Settle();
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_TRUE(IsColor(Render(scene, 1).pixel(10, 10), Qt::red));
+}
+
 struct ViewCase {
     double zoom;
     double rotation;
