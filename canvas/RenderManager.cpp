@@ -279,6 +279,11 @@ void RenderManager::MoveStarted() {
 }
 
 void RenderManager::RemoveSelection() {
+    // The lasso ends its selection on every stop; without one nothing changes.
+    const QList<InkStrokePtr> strokes = InkContainer.GetStrokes();
+    if (!HasSelection &&
+        std::none_of(strokes.begin(), strokes.end(), [](const InkStrokePtr& stroke) { return stroke->Selected(); }))
+        return;
     QList<InkStrokePtr> moved;
     for (const InkStrokePtr& stroke : InkContainer.GetStrokes()) {
         if (stroke->Selected())

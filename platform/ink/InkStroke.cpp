@@ -17,12 +17,28 @@ const std::shared_ptr<const InkPointList>& NoPoints() {
     static const auto none = std::make_shared<const InkPointList>();
     return none;
 }
+
+QRectF BoundsOf(const InkPointList& points) {
+    if (points.empty())
+        return {};
+    double left = std::numeric_limits<double>::infinity();
+    double top = left;
+    double right = -left;
+    double bottom = -left;
+    for (const InkPoint& point : points) {
+        left = std::min(left, point.Position.x());
+        top = std::min(top, point.Position.y());
+        right = std::max(right, point.Position.x());
+        bottom = std::max(bottom, point.Position.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
 } // namespace
 
 InkStroke::InkStroke(std::shared_ptr<const InkPointList> points, InkDrawingAttributes attributes,
                      QTransform pointTransform)
-    : _id(NextId()), _points(points ? std::move(points) : NoPoints()), _attributes(std::move(attributes)),
-      _pointTransform(pointTransform) {}
+    : _id(NextId()), _points(points ? std::move(points) : NoPoints()), _pointBounds(BoundsOf(*_points)),
+      _attributes(std::move(attributes)), _pointTransform(pointTransform) {}
 
 InkStroke& InkStroke::operator=(const InkStroke& other) {
     if (this == &other)
@@ -30,6 +46,7 @@ InkStroke& InkStroke::operator=(const InkStroke& other) {
     _id = other._id;
     _selected = other._selected;
     _points = other._points;
+    _pointBounds = other._pointBounds;
     _attributes = other._attributes;
     _pointTransform = other._pointTransform;
     Changed();
@@ -39,19 +56,27 @@ InkStroke& InkStroke::operator=(const InkStroke& other) {
 QRectF InkStroke::BoundingRect() const {
     if (_points->empty())
         return {};
-    double left = std::numeric_limits<double>::infinity();
-    double top = left;
-    double right = -left;
-    double bottom = -left;
-    for (const InkPoint& point : *_points) {
-        const QPointF p = _pointTransform.map(point.Position);
-        left = std::min(left, p.x());
-        top = std::min(top, p.y());
-        right = std::max(right, p.x());
-        bottom = std::max(bottom, p.y());
+    QRectF points;
+    // Moved and scaled, the stored bounds map exactly; turned or sheared they
+    // would grow, so the points are mapped one by one.
+    if (_pointTransform.type() <= QTransform::TxScale) {
+        points = _pointTransform.mapRect(_pointBounds);
+    } else {
+        double left = std::numeric_limits<double>::infinity();
+        double top = left;
+        double right = -left;
+        double bottom = -left;
+        for (const InkPoint& point : *_points) {
+            const QPointF p = _pointTransform.map(point.Position);
+            left = std::min(left, p.x());
+            top = std::min(top, p.y());
+            right = std::max(right, p.x());
+            bottom = std::max(bottom, p.y());
+        }
+        points = QRectF(QPointF(left, top), QPointF(right, bottom));
     }
     const double margin = std::max({_attributes.Size.width(), _attributes.Size.height(), 0.0}) / 2;
-    return QRectF(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin));
+    return points.adjusted(-margin, -margin, margin, margin);
 }
 
 InkStrokePtr InkStroke::Clone() const {

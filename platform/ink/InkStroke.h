@@ -59,6 +59,11 @@ public:
 
     // The transformed points' bounds, widened by half the pen size on each side.
     QRectF BoundingRect() const;
+    // The stored points' bounds, before the transform and without the pen.
+    const QRectF& PointBounds() const { return _pointBounds; }
+    // A rectangle the transformed points surely lie in: exact unless the
+    // transform turns or shears, never too small.
+    QRectF TransformedPointBounds() const { return _pointTransform.mapRect(_pointBounds); }
 
     // Points (shared), attributes and transform; not the selection.
     InkStrokePtr Clone() const;
@@ -74,6 +79,9 @@ private:
     bool _selected = false;
     std::uint64_t _version = 0;
     std::shared_ptr<const InkPointList> _points;
+    // Taken once: the points never change, and tests over many strokes
+    // reject most of them by their bounds.
+    QRectF _pointBounds;
     InkDrawingAttributes _attributes;
     QTransform _pointTransform;
 };

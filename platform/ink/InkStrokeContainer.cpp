@@ -42,7 +42,25 @@ double Side(QPointF a, QPointF b, QPointF c) {
     return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
 }
 
+// The segment's box widened by the touch tolerance: what lies outside it
+// cannot touch the segment.
+QRectF SegmentBox(QPointF a, QPointF b, double margin = TouchTolerance) {
+    return QRectF(QPointF(std::min(a.x(), b.x()) - margin, std::min(a.y(), b.y()) - margin),
+                  QPointF(std::max(a.x(), b.x()) + margin, std::max(a.y(), b.y()) + margin));
+}
+
+// Edges count: a box of no width still meets the one it touches.
+bool BoxesMeet(const QRectF& a, const QRectF& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
 bool SegmentsMeet(QPointF a, QPointF b, QPointF c, QPointF d) {
+    // Most segments of most strokes are nowhere near the line.
+    if (std::max(a.x(), b.x()) < std::min(c.x(), d.x()) - TouchTolerance ||
+        std::max(c.x(), d.x()) < std::min(a.x(), b.x()) - TouchTolerance ||
+        std::max(a.y(), b.y()) < std::min(c.y(), d.y()) - TouchTolerance ||
+        std::max(c.y(), d.y()) < std::min(a.y(), b.y()) - TouchTolerance)
+        return false;
     const double ca = Side(c, d, a), cb = Side(c, d, b), ac = Side(a, b, c), ad = Side(a, b, d);
     if (((ca > 0 && cb < 0) || (ca < 0 && cb > 0)) && ((ac > 0 && ad < 0) || (ac < 0 && ad > 0)))
         return true;
@@ -54,6 +72,12 @@ bool SegmentsMeet(QPointF a, QPointF b, QPointF c, QPointF d) {
 bool LineCrosses(const InkStroke& stroke, QPointF from, QPointF to) {
     const InkPointList& points = stroke.GetInkPoints();
     if (points.empty())
+        return false;
+    const QSizeF pen = stroke.DrawingAttributes().Size;
+    const double halfPen = std::max({pen.width(), pen.height(), 0.0}) / 2;
+    // A stroke whose points lie away from the line's box is not crossed; a
+    // dot counts as its pen's round, so the box is widened by that much.
+    if (!BoxesMeet(stroke.TransformedPointBounds(), SegmentBox(from, to, halfPen + TouchTolerance)))
         return false;
     const QTransform& transform = stroke.PointTransform();
     const QPointF first = transform.map(points.front().Position);
@@ -70,8 +94,6 @@ bool LineCrosses(const InkStroke& stroke, QPointF from, QPointF to) {
     }
     if (!dot)
         return false;
-    const QSizeF pen = stroke.DrawingAttributes().Size;
-    const double halfPen = std::max({pen.width(), pen.height(), 0.0}) / 2;
     return DistanceToSegment(first, from, to) <= halfPen + TouchTolerance;
 }
 
@@ -83,7 +105,7 @@ bool InBounds(QPointF p, const QRectF& bounds) {
 bool MostlyInside(const InkStroke& stroke, const QPolygonF& loop, const QRectF& loopBounds) {
     const InkPointList& points = stroke.GetInkPoints();
     const std::size_t count = points.size();
-    if (count == 0)
+    if (count == 0 || !BoxesMeet(stroke.TransformedPointBounds(), loopBounds))
         return false;
     // At least four fifths, rounded up; stops as soon as the answer is known.
     const std::size_t needed = (4 * count + 4) / 5;

@@ -5,6 +5,7 @@
 #include <QTabletEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace mq::platform {
 
@@ -16,8 +17,20 @@ bool HasCapability(const QPointingDevice* device, QInputDevice::Capability capab
     return device && device->hasCapability(capability);
 }
 
+// A diameter a driver leaves unknown (negative or not a number) is none.
+double Diameter(double reported) {
+    return std::isfinite(reported) && reported > 0 ? reported : 0.0;
+}
+
 QRectF RectAround(QPointF centre, QSizeF size) {
-    return {centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()};
+    const double width = Diameter(size.width());
+    const double height = Diameter(size.height());
+    return {centre.x() - width / 2, centre.y() - height / 2, width, height};
+}
+
+PointerInputConverter::ContactSizeSource& ContactSizeForTesting() {
+    static PointerInputConverter::ContactSizeSource source;
+    return source;
 }
 } // namespace
 
@@ -141,7 +154,8 @@ std::vector<PointerInput> PointerInputConverter::FromTouch(const QTouchEvent& ev
             p.Properties.Pressure =
                 HasCapability(device, QInputDevice::Capability::Pressure) ? float(point.pressure()) : UnknownPressure;
         // A screen that reports no contact size gives an empty rectangle at the point.
-        p.Properties.ContactRect = RectAround(p.Position, point.ellipseDiameters());
+        const ContactSizeSource& testSize = ContactSizeForTesting();
+        p.Properties.ContactRect = RectAround(p.Position, testSize ? testSize(point) : point.ellipseDiameters());
 
         if (input.Kind == PointerEventKind::Pressed)
             _touchesDown.insert(p.PointerId);
@@ -150,6 +164,10 @@ std::vector<PointerInput> PointerInputConverter::FromTouch(const QTouchEvent& ev
         inputs.push_back(input);
     }
     return inputs;
+}
+
+void PointerInputConverter::SetContactSizeSourceForTesting(ContactSizeSource source) {
+    ContactSizeForTesting() = std::move(source);
 }
 
 bool PointerInputConverter::IsSynthesized(const QMouseEvent& event) {

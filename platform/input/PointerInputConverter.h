@@ -5,9 +5,12 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
+#include <QSizeF>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QEventPoint;
 class QMouseEvent;
 class QPointingDevice;
 class QTabletEvent;
@@ -52,6 +55,11 @@ public:
     PointerInput MouseLeft() const;
 
     static bool IsSynthesized(const QMouseEvent& event);
+
+    // Qt offers no way to give a synthetic touch point a contact size, so
+    // tests tell it here; without one each point's ellipseDiameters count.
+    using ContactSizeSource = std::function<QSizeF(const QEventPoint& point)>;
+    static void SetContactSizeSourceForTesting(ContactSizeSource source);
 
 private:
     quint32 PenId(const QPointingDevice* device);

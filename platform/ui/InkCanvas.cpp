@@ -15,6 +15,10 @@ InkCanvas::~InkCanvas() {
     AttachToView(nullptr);
 }
 
+PageView* InkCanvas::AttachedView() const {
+    return _view;
+}
+
 void InkCanvas::AttachToView(PageView* view) {
     if (view == _view)
         return;

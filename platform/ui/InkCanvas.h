@@ -28,7 +28,7 @@ public:
     platform::InkPresenter& InkPresenter() const { return *_presenter; }
 
     void AttachToView(PageView* view);
-    PageView* AttachedView() const { return _view; }
+    PageView* AttachedView() const;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;

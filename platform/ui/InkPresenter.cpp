@@ -203,8 +203,11 @@ bool InkPresenter::InterceptPointerInput(const PointerInput& input, UIElement* h
         UpdateOver(id, false, input, local);
         return false;
     }
-    const bool over = input.Kind != PointerEventKind::Left && input.Kind != PointerEventKind::Canceled &&
-                      IsOnCanvas(input.Point, hit);
+    // A lifted finger is gone, though no contact of ours: one pressed beside
+    // the canvas and dragged onto it leaves here.
+    const bool gone = input.Kind == PointerEventKind::Left || input.Kind == PointerEventKind::Canceled ||
+                      (input.Kind == PointerEventKind::Released && input.Point.DeviceType == PointerDeviceType::Touch);
+    const bool over = !gone && IsOnCanvas(input.Point, hit);
     UpdateOver(id, over, input, local);
     if (!over)
         return false;

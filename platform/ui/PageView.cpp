@@ -105,8 +105,10 @@ PointerPoint PageView::PointRelativeTo(const PointerPoint& viewportPoint, const 
     const QTransform toElement = viewportTransform().inverted() * element->sceneTransform().inverted();
     point.Position = toElement.map(viewportPoint.Position);
     const QRectF contact = viewportPoint.Properties.ContactRect;
-    point.Properties.ContactRect =
-        contact.isEmpty() ? QRectF(toElement.map(contact.center()), QSizeF(0, 0)) : toElement.mapRect(contact);
+    // A contact known in one direction only (a driver that reports one
+    // diameter) keeps that extent: it may be a palm.
+    point.Properties.ContactRect = contact.isNull() ? QRectF(toElement.map(contact.center()), QSizeF(0, 0))
+                                                    : toElement.mapRect(contact.normalized());
     return point;
 }
 

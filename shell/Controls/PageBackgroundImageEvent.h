@@ -6,6 +6,7 @@ namespace mq {
 
 // A background picture chosen for the page.
 struct PageBackgroundImageEvent {
+    PageBackgroundImageEvent() = default;
     explicit PageBackgroundImageEvent(platform::WriteableBitmap bitmap) : Bitmap(std::move(bitmap)) {}
     platform::WriteableBitmap Bitmap;
 };

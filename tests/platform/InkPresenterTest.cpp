@@ -4,12 +4,16 @@
 #include "platform/ui/InkCanvas.h"
 #include "tests/platform/PageViewTestSupport.h"
 
+#include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QTest>
+#include <QTouchEvent>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <map>
 #include <vector>
 
 namespace mq::platform {
@@ -549,6 +553,187 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PointersCase{"Single", InkPresenterPredefinedConfiguration::SimpleSinglePointer, 1},
                       PointersCase{"Multiple", InkPresenterPredefinedConfiguration::SimpleMultiplePointer, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Counts, per pointer, what the independent input sources are told.
+class InkPresenterIndependentSource : public InkPresenterTest {
+protected:
+    void SetUp() override {
+        InkPresenterTest::SetUp();
+        Presenter().SetInputDeviceTypes(CoreInputDeviceTypes::Touch | CoreInputDeviceTypes::Pen |
+                                        CoreInputDeviceTypes::Mouse);
+        source = CoreInkIndependentInputSource::Create(Presenter());
+        QObject::connect(source, &CoreInkIndependentInputSource::PointerEntering,
+                         [this](CoreInkIndependentInputSource*, CoreInkIndependentPointerEventArgs& args) {
+                             ++entering[args.PointerId];
+                             entered.push_back(args);
+                         });
+        QObject::connect(source, &CoreInkIndependentInputSource::PointerExiting,
+                         [this](CoreInkIndependentInputSource*, CoreInkIndependentPointerEventArgs& args) {
+                             ++exiting[args.PointerId];
+                         });
+    }
+
+    void TearDown() override { PointerInputConverter::SetContactSizeSourceForTesting({}); }
+
+    // The view is told the touches are cancelled; the application, which
+    // knows nothing of it, is then told they were lifted (the view has
+    // forgotten them by then), so later touches start afresh.
+    void CancelTouches(std::initializer_list<int> touchIds) {
+        QTouchEvent cancel(QEvent::TouchCancel, TouchScreen());
+        QCoreApplication::sendEvent(Viewport(), &cancel);
+        for (int id : touchIds)
+            QTest::touchEvent(Viewport(), TouchScreen()).release(id, QPoint(1, 1));
+    }
+
+    void LeaveProximity(QPointF pagePoint, Qt::MouseButtons buttons) {
+        const QPointF at = view->PageToViewport(pagePoint);
+        QTabletEvent leave(QEvent::TabletLeaveProximity, &Stylus(), at, Viewport()->mapToGlobal(at), 0, 0, 0, 0, 0, 0,
+                           Qt::NoModifier, Qt::NoButton, buttons);
+        QCoreApplication::sendEvent(qApp, &leave);
+    }
+
+    CoreInkIndependentInputSource* source = nullptr;
+    std::map<quint32, int> entering;
+    std::map<quint32, int> exiting;
+    std::vector<CoreInkIndependentPointerEventArgs> entered;
+};
+
+class InkPresenterPairing;
+
+struct PairingCase {
+    const char* name;
+    // How many contacts the scenario brings over the canvas.
+    std::size_t contacts;
+    void (*scenario)(InkPresenterPairing& test);
+};
+
+class InkPresenterPairing : public InkPresenterIndependentSource, public ::testing::WithParamInterface<PairingCase> {
+public:
+    using InkPresenterIndependentSource::CancelTouches;
+    using InkPresenterIndependentSource::canvas;
+    using InkPresenterIndependentSource::Contact;
+    using InkPresenterIndependentSource::Drag;
+    using InkPresenterIndependentSource::LeaveProximity;
+    using InkPresenterIndependentSource::source;
+    using InkPresenterIndependentSource::Tablet;
+};
+
+TEST_P(InkPresenterPairing, EveryEnteringHasItsExiting) {
+    GetParam().scenario(*this);
+
+    EXPECT_EQ(entering.size(), GetParam().contacts);
+    for (const auto& [id, count] : entering) {
+        EXPECT_EQ(count, 1) << id;
+        EXPECT_EQ(exiting[id], count) << id;
+    }
+    EXPECT_EQ(exiting.size(), entering.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InkPresenter, InkPresenterPairing,
+    ::testing::Values(
+        PairingCase{"LiftedFinger", 1,
+                    [](InkPresenterPairing& p) {
+                        p.Drag(Device::Touch, {{300, 300}, {340, 320}}, 3);
+                    }},
+        PairingCase{"CancelledFinger", 1,
+                    [](InkPresenterPairing& p) {
+                        p.Contact(Device::Touch, QEvent::TabletPress, {300, 300}, 4);
+                        p.Contact(Device::Touch, QEvent::TabletMove, {320, 300}, 4);
+                        p.CancelTouches({4});
+                    }},
+        PairingCase{"TwoCancelledFingers", 2,
+                    [](InkPresenterPairing& p) {
+                        QTest::touchEvent(p.Viewport(), TouchScreen()).press(5, p.At({300, 300}));
+                        QTest::touchEvent(p.Viewport(), TouchScreen()).stationary(5).press(6, p.At({500, 300}));
+                        p.CancelTouches({5, 6});
+                    }},
+        PairingCase{"FingerTakenByAListener", 1,
+                    [](InkPresenterPairing& p) {
+                        QObject::connect(p.source, &CoreInkIndependentInputSource::PointerPressing,
+                                         [](CoreInkIndependentInputSource*, CoreInkIndependentPointerEventArgs& args) {
+                                             args.Handled = true;
+                                         });
+                        p.Drag(Device::Touch, {{300, 300}, {340, 320}}, 7);
+                    }},
+        PairingCase{"FingerDraggedOntoTheCanvasAndLifted", 1,
+                    [](InkPresenterPairing& p) {
+                        p.canvas->SetWidth(400);
+                        p.Drag(Device::Touch, {{600, 300}, {500, 300}, {300, 300}}, 8);
+                    }},
+        PairingCase{"PenLeavesProximityMidStroke", 1,
+                    [](InkPresenterPairing& p) {
+                        p.Contact(Device::Pen, QEvent::TabletPress, {300, 300});
+                        p.Contact(Device::Pen, QEvent::TabletMove, {340, 300});
+                        p.LeaveProximity({340, 300}, Qt::LeftButton);
+                    }},
+        PairingCase{"PenStrokeThenHoversOutOfProximity", 1,
+                    [](InkPresenterPairing& p) {
+                        p.Tablet(Stylus(), QEvent::TabletMove, {280, 300}, 0, Qt::NoButton, Qt::NoButton);
+                        p.Drag(Device::Pen, {{300, 300}, {340, 300}});
+                        p.LeaveProximity({340, 300}, Qt::NoButton);
+                    }},
+        PairingCase{"MouseLeavesTheView", 1,
+                    [](InkPresenterPairing& p) {
+                        p.Drag(Device::Mouse, {{300, 300}, {340, 300}});
+                        QEvent leave(QEvent::Leave);
+                        QCoreApplication::sendEvent(p.Viewport(), &leave);
+                    }},
+        PairingCase{"MouseWhileTheCanvasHides", 1,
+                    [](InkPresenterPairing& p) {
+                        const auto hover = [&p](QPointF page) {
+                            const QPointF at = p.At(page);
+                            QMouseEvent move(QEvent::MouseMove, at, p.Viewport()->mapToGlobal(at), Qt::NoButton,
+                                             Qt::NoButton, Qt::NoModifier);
+                            QCoreApplication::sendEvent(p.Viewport(), &move);
+                        };
+                        hover({300, 300});
+                        p.canvas->SetVisibility(Visibility::Collapsed);
+                        hover({320, 300});
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ContactSizeCase {
+    const char* name;
+    double zoom;
+    int quarterTurns;
+    QSizeF diameters;
+    // In page units.
+    QSizeF expected;
+};
+
+class InkPresenterContactSize : public InkPresenterIndependentSource,
+                                public ::testing::WithParamInterface<ContactSizeCase> {};
+
+TEST_P(InkPresenterContactSize, ReachesTheIndependentSourceInPageUnits) {
+    const ContactSizeCase& c = GetParam();
+    view->SetZoom(c.zoom);
+    view->SetRotationQuarterTurns(c.quarterTurns);
+    view->centerOn(Grid().mapToScene(QPointF(960, 540)));
+    const QSizeF diameters = c.diameters;
+    PointerInputConverter::SetContactSizeSourceForTesting([diameters](const QEventPoint&) { return diameters; });
+    const QPointF page(950, 530);
+    Drag(Device::Touch, {page, page + QPointF(10, 0)}, 9);
+
+    ASSERT_EQ(entered.size(), 1u);
+    const QRectF rect = entered[0].ContactRect;
+    EXPECT_EQ(entered[0].PointerDeviceType, PointerDeviceType::Touch);
+    EXPECT_NEAR(rect.width(), c.expected.width(), 1e-6);
+    EXPECT_NEAR(rect.height(), c.expected.height(), 1e-6);
+    const double pixel = 1 / c.zoom;
+    EXPECT_NEAR(rect.center().x(), page.x(), pixel);
+    EXPECT_NEAR(rect.center().y(), page.y(), pixel);
+    EXPECT_EQ(entered[0].CurrentPoint.Properties.ContactRect, rect);
+}
+
+INSTANTIATE_TEST_SUITE_P(InkPresenter, InkPresenterContactSize,
+                         ::testing::Values(ContactSizeCase{"Plain", 1, 0, {16, 12}, {16, 12}},
+                                           ContactSizeCase{"Zoomed", 2, 0, {16, 12}, {8, 6}},
+                                           ContactSizeCase{"Turned", 1, 1, {16, 12}, {12, 16}},
+                                           ContactSizeCase{"NoneReported", 2, 0, {0, 0}, {0, 0}},
+                                           ContactSizeCase{"UnknownIsNone", 1, 0, {-1, -1}, {0, 0}},
+                                           ContactSizeCase{"OneDiameterOnly", 1, 0, {16, 0}, {16, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace mq::platform
