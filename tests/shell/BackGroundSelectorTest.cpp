@@ -161,7 +161,7 @@ TEST_F(BackGroundSelectorTest, CancellingThePickerRaisesNothing) {
 }
 
 TEST_F(BackGroundSelectorTest, AFileThatCannotBeReadOrFittedRaisesNothing) {
-    testing::WriteFile(DataDir() + "/corrupt.png", QByteArray("\x89PNG\r\n\x1a\n garbage", 18));
+    testing::WriteFile(DataDir() + "/corrupt.png", QByteArrayLiteral("\x89PNG\r\n\x1a\n garbage"));
     testing::WriteFile(DataDir() + "/empty.jpg", QByteArray());
     // So thin that fitting it to the page width leaves no row at all.
     const QString thin = WritePicture("thin.png", {4000, 1}, Qt::black);
