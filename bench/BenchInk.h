@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 #include <QApplication>
+#include <QEvent>
+#include <QObject>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -57,6 +59,17 @@ inline QCoro::Task<void> WriteBook(DrawingBookPtr book) {
     }
     co_await DrawingPersistence::SaveDrawingBookData(book);
 }
+
+// Counts a widget's paints, so a change is timed until it is on screen.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 // An offscreen application with a data folder of its own, for one run.
 class BenchApp {

@@ -28,24 +28,13 @@ using namespace mq;
 constexpr int PointsPerStroke = 60;
 constexpr int Rounds = 15;
 
-// Counts the viewport's paints, so a change is timed until it is on screen.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // A shown page with the ink surface, its view offscreen.
 struct InkPage {
     platform::PageView view;
     platform::InkCanvas* canvas = nullptr;
     platform::CanvasVirtualControl* dry = nullptr;
     std::unique_ptr<RenderManager> surface;
-    PaintCounter counter;
+    mq::bench::PaintCounter counter;
 
     InkPage() {
         view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 // Draws one long pen stroke through a shown page view, offscreen, and times
 // each pen move well into the stroke, from the tablet event to the wet ink
 // painted on the viewport.
+#include "bench/BenchInk.h"
 #include "bench/InkFigures.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/InkCanvas.h"
@@ -19,17 +20,6 @@ namespace {
 
 constexpr int Points = 3000;
 constexpr int Warmup = 500;
-
-// Counts the viewport's paints, so each move is timed until its ink is on screen.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 QPointF PathAt(int i) {
     const double t = i * 0.05;
@@ -54,7 +44,7 @@ double mq::bench::WetPointUs() {
     canvas->InkPresenter().UpdateDefaultDrawingAttributes(attributes);
     QApplication::processEvents();
 
-    PaintCounter counter;
+    mq::bench::PaintCounter counter;
     view.viewport()->installEventFilter(&counter);
     const QPointingDevice pen(QStringLiteral("bench pen"), 90, QInputDevice::DeviceType::Stylus,
                               QPointingDevice::PointerType::Pen,

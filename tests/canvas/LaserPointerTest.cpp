@@ -23,20 +23,9 @@ using platform::InkCanvas;
 using platform::InkStrokePtr;
 using platform::Visibility;
 
-QPointingDevice& Stylus() {
-    static QPointingDevice device(
-        QStringLiteral("stylus"), 91, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
-        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure | QInputDevice::Capability::Hover, 1, 3,
-        QString(), QPointingDeviceUniqueId::fromNumericId(91));
-    return device;
-}
-
-QPointingDevice* TouchScreen() {
-    static QPointingDevice* device = QTest::createTouchDevice();
-    return device;
-}
-
-enum class Device { Mouse, Pen, Touch };
+using platform::testing::Device;
+using platform::testing::SendContact;
+using platform::testing::Step;
 
 // Which element under the pointer gets the contact: the tool canvas laid
 // over the whole ink canvas, or the ink canvas itself when the tool canvas
@@ -79,15 +68,15 @@ protected:
 
     void Tablet(QEvent::Type type, QPointF pagePoint, Qt::MouseButton button, Qt::MouseButtons buttons) {
         const QPointF at = view->PageToViewport(pagePoint);
-        QTabletEvent event(type, &Stylus(), at, Viewport()->mapToGlobal(at), buttons ? 0.5 : 0, 0, 0, 0, 0, 0,
-                           Qt::NoModifier, button, buttons);
+        QTabletEvent event(type, &platform::testing::TestStylus(), at, Viewport()->mapToGlobal(at), buttons ? 0.5 : 0,
+                           0, 0, 0, 0, 0, Qt::NoModifier, button, buttons);
         QCoreApplication::sendEvent(Viewport(), &event);
     }
     void PenHover(QPointF pagePoint) { Tablet(QEvent::TabletMove, pagePoint, Qt::NoButton, Qt::NoButton); }
     void PenEntersProximity(QPointF pagePoint) {
         const QPointF at = view->PageToViewport(pagePoint);
-        QTabletEvent event(QEvent::TabletEnterProximity, &Stylus(), at, Viewport()->mapToGlobal(at), 0, 0, 0, 0, 0, 0,
-                           Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+        QTabletEvent event(QEvent::TabletEnterProximity, &platform::testing::TestStylus(), at,
+                           Viewport()->mapToGlobal(at), 0, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton, Qt::NoButton);
         QCoreApplication::sendEvent(qApp, &event);
     }
     void MouseHover(QPointF pagePoint) {
@@ -97,45 +86,9 @@ protected:
         QCoreApplication::sendEvent(Viewport(), &move);
     }
 
-    void Press(Device device, QPointF pagePoint) {
-        switch (device) {
-        case Device::Mouse:
-            QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(pagePoint));
-            break;
-        case Device::Pen:
-            Tablet(QEvent::TabletPress, pagePoint, Qt::LeftButton, Qt::LeftButton);
-            break;
-        case Device::Touch:
-            QTest::touchEvent(Viewport(), TouchScreen()).press(0, At(pagePoint));
-            break;
-        }
-    }
-    void Move(Device device, QPointF pagePoint) {
-        switch (device) {
-        case Device::Mouse:
-            QTest::mouseMove(Viewport(), At(pagePoint));
-            break;
-        case Device::Pen:
-            Tablet(QEvent::TabletMove, pagePoint, Qt::NoButton, Qt::LeftButton);
-            break;
-        case Device::Touch:
-            QTest::touchEvent(Viewport(), TouchScreen()).move(0, At(pagePoint));
-            break;
-        }
-    }
-    void Release(Device device, QPointF pagePoint) {
-        switch (device) {
-        case Device::Mouse:
-            QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(pagePoint));
-            break;
-        case Device::Pen:
-            Tablet(QEvent::TabletRelease, pagePoint, Qt::LeftButton, Qt::NoButton);
-            break;
-        case Device::Touch:
-            QTest::touchEvent(Viewport(), TouchScreen()).release(0, At(pagePoint));
-            break;
-        }
-    }
+    void Press(Device device, QPointF pagePoint) { SendContact(Viewport(), device, Step::Press, At(pagePoint)); }
+    void Move(Device device, QPointF pagePoint) { SendContact(Viewport(), device, Step::Move, At(pagePoint)); }
+    void Release(Device device, QPointF pagePoint) { SendContact(Viewport(), device, Step::Release, At(pagePoint)); }
     void Drag(Device device, QPointF from, QPointF to) {
         Press(device, from);
         Move(device, (from + to) / 2);

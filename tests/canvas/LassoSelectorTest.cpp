@@ -32,21 +32,8 @@ using platform::InkStrokePtr;
 using Selection = SelectRectangle::SelectMenuSelection;
 using testing::Await;
 
-QPointingDevice& Stylus() {
-    static QPointingDevice device(QStringLiteral("lasso stylus"), 93, QInputDevice::DeviceType::Stylus,
-                                  QPointingDevice::PointerType::Pen,
-                                  QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3,
-                                  QString(), QPointingDeviceUniqueId::fromNumericId(93));
-    return device;
-}
-
-QPointingDevice* TouchScreen() {
-    static QPointingDevice* device = QTest::createTouchDevice();
-    return device;
-}
-
-enum class Device { Mouse, Pen, Touch };
-enum class Step { Press, Move, Release };
+using platform::testing::Device;
+using platform::testing::Step;
 
 std::string DeviceName(Device device) {
     switch (device) {
@@ -159,35 +146,7 @@ protected:
     void Contact(Device device, Step step, QPointF pagePoint) { ContactAt(device, step, At(pagePoint)); }
 
     void ContactAt(Device device, Step step, QPoint at) {
-        switch (device) {
-        case Device::Mouse:
-            if (step == Step::Press)
-                QTest::mousePress(Viewport(), Qt::LeftButton, {}, at);
-            else if (step == Step::Move)
-                QTest::mouseMove(Viewport(), at);
-            else
-                QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, at);
-            break;
-        case Device::Pen: {
-            const QEvent::Type type = step == Step::Press  ? QEvent::TabletPress
-                                      : step == Step::Move ? QEvent::TabletMove
-                                                           : QEvent::TabletRelease;
-            QTabletEvent event(type, &Stylus(), QPointF(at), Viewport()->mapToGlobal(QPointF(at)),
-                               step == Step::Release ? 0 : 0.5, 0, 0, 0, 0, 0, Qt::NoModifier,
-                               step == Step::Move ? Qt::NoButton : Qt::LeftButton,
-                               step == Step::Release ? Qt::NoButton : Qt::LeftButton);
-            QCoreApplication::sendEvent(Viewport(), &event);
-            break;
-        }
-        case Device::Touch:
-            if (step == Step::Press)
-                QTest::touchEvent(Viewport(), TouchScreen()).press(0, at);
-            else if (step == Step::Move)
-                QTest::touchEvent(Viewport(), TouchScreen()).move(0, at);
-            else
-                QTest::touchEvent(Viewport(), TouchScreen()).release(0, at);
-            break;
-        }
+        platform::testing::SendContact(Viewport(), device, step, at);
     }
 
     // A mouse over the page with no button down.
@@ -332,7 +291,7 @@ TEST_F(LassoSelectorTest, ALoopLostBeforeItsReleaseLeavesNothingInTheNext) {
     Contact(Device::Touch, Step::Press, lost.front());
     for (std::size_t i = 1; i < lost.size(); ++i)
         Contact(Device::Touch, Step::Move, lost[i]);
-    QTouchEvent cancel(QEvent::TouchCancel, TouchScreen());
+    QTouchEvent cancel(QEvent::TouchCancel, platform::testing::TestTouchScreen());
     QCoreApplication::sendEvent(Viewport(), &cancel);
     EXPECT_TRUE(selections.isEmpty());
 

@@ -16,21 +16,8 @@ namespace {
 
 using testing::PageViewTest;
 
-QPointingDevice& Stylus() {
-    static QPointingDevice device(QStringLiteral("button stylus"), 91, QInputDevice::DeviceType::Stylus,
-                                  QPointingDevice::PointerType::Pen,
-                                  QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3,
-                                  QString(), QPointingDeviceUniqueId::fromNumericId(91));
-    return device;
-}
-
-QPointingDevice* TouchScreen() {
-    static QPointingDevice* device = QTest::createTouchDevice();
-    return device;
-}
-
-enum class Device { Mouse, Pen, Touch };
-enum class Step { Press, Move, Release };
+using testing::Device;
+using testing::Step;
 
 // A button on a panel that would be dragged, tapped and pressed if the
 // button let anything through.
@@ -55,36 +42,7 @@ protected:
     }
 
     void Contact(Device device, Step step, QPointF pagePoint, int touchId = 0) {
-        const QPoint at = At(pagePoint);
-        switch (device) {
-        case Device::Mouse:
-            if (step == Step::Press)
-                QTest::mousePress(Viewport(), Qt::LeftButton, {}, at);
-            else if (step == Step::Move)
-                QTest::mouseMove(Viewport(), at);
-            else
-                QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, at);
-            break;
-        case Device::Pen: {
-            const QEvent::Type type = step == Step::Press  ? QEvent::TabletPress
-                                      : step == Step::Move ? QEvent::TabletMove
-                                                           : QEvent::TabletRelease;
-            QTabletEvent event(type, &Stylus(), QPointF(at), Viewport()->mapToGlobal(QPointF(at)),
-                               step == Step::Release ? 0 : 0.5, 0, 0, 0, 0, 0, Qt::NoModifier,
-                               step == Step::Move ? Qt::NoButton : Qt::LeftButton,
-                               step == Step::Release ? Qt::NoButton : Qt::LeftButton);
-            QCoreApplication::sendEvent(Viewport(), &event);
-            break;
-        }
-        case Device::Touch:
-            if (step == Step::Press)
-                QTest::touchEvent(Viewport(), TouchScreen()).press(touchId, at);
-            else if (step == Step::Move)
-                QTest::touchEvent(Viewport(), TouchScreen()).move(touchId, at);
-            else
-                QTest::touchEvent(Viewport(), TouchScreen()).release(touchId, at);
-            break;
-        }
+        testing::SendContact(Viewport(), device, step, At(pagePoint), touchId);
     }
 
     // Presses at the first point, moves through the rest, releases at the last.
@@ -170,7 +128,7 @@ TEST_F(ButtonTest, OnlyThePointerThatPressedItClicksIt) {
 
 TEST_F(ButtonTest, APressLostWithoutReleaseDoesNotClickLater) {
     Contact(Device::Touch, Step::Press, Centre, 4);
-    QTouchEvent cancel(QEvent::TouchCancel, TouchScreen());
+    QTouchEvent cancel(QEvent::TouchCancel, testing::TestTouchScreen());
     QCoreApplication::sendEvent(Viewport(), &cancel);
     EXPECT_FALSE(button->IsPressed());
     Hover(Centre);

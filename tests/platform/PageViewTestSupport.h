@@ -3,14 +3,68 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/PageView.h"
 
+#include <QCoreApplication>
+#include <QPointingDevice>
 #include <QString>
 #include <QStringList>
+#include <QTabletEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 
 namespace mq::platform::testing {
+
+// The tests' pen (pressure, hover) and touch screen.
+inline QPointingDevice& TestStylus() {
+    static QPointingDevice device(
+        QStringLiteral("test stylus"), 91, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure | QInputDevice::Capability::Hover, 1, 3,
+        QString(), QPointingDeviceUniqueId::fromNumericId(91));
+    return device;
+}
+
+inline QPointingDevice* TestTouchScreen() {
+    static QPointingDevice* device = QTest::createTouchDevice();
+    return device;
+}
+
+enum class Device { Mouse, Pen, Touch };
+enum class Step { Press, Move, Release };
+
+// One step of a contact at a viewport point: the left mouse button, the pen
+// tip (pressure 0.5) or a finger of the touch screen.
+inline void SendContact(QWidget* viewport, Device device, Step step, QPoint at, int touchId = 0) {
+    switch (device) {
+    case Device::Mouse:
+        if (step == Step::Press)
+            QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        else if (step == Step::Move)
+            QTest::mouseMove(viewport, at);
+        else
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        break;
+    case Device::Pen: {
+        const QEvent::Type type = step == Step::Press  ? QEvent::TabletPress
+                                  : step == Step::Move ? QEvent::TabletMove
+                                                       : QEvent::TabletRelease;
+        QTabletEvent event(type, &TestStylus(), QPointF(at), viewport->mapToGlobal(QPointF(at)),
+                           step == Step::Release ? 0 : 0.5, 0, 0, 0, 0, 0, Qt::NoModifier,
+                           step == Step::Move ? Qt::NoButton : Qt::LeftButton,
+                           step == Step::Release ? Qt::NoButton : Qt::LeftButton);
+        QCoreApplication::sendEvent(viewport, &event);
+        break;
+    }
+    case Device::Touch:
+        if (step == Step::Press)
+            QTest::touchEvent(viewport, TestTouchScreen()).press(touchId, at);
+        else if (step == Step::Move)
+            QTest::touchEvent(viewport, TestTouchScreen()).move(touchId, at);
+        else
+            QTest::touchEvent(viewport, TestTouchScreen()).release(touchId, at);
+        break;
+    }
+}
 
 // A shown page view, unzoomed and unturned, with nothing on the grid.
 class PageViewTest : public ::testing::Test {
