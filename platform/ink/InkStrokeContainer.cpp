@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <vector>
 
 namespace mq::platform {
 
@@ -102,7 +103,80 @@ bool InBounds(QPointF p, const QRectF& bounds) {
     return p.x() >= bounds.left() && p.x() <= bounds.right() && p.y() >= bounds.top() && p.y() <= bounds.bottom();
 }
 
-bool MostlyInside(const InkStroke& stroke, const QPolygonF& loop, const QRectF& loopBounds) {
+// A closed loop with its edges sorted into horizontal bands, so a point is
+// tested against the few edges at its height instead of all of them. The
+// winding rule is the one QPolygonF::containsPoint applies: an edge counts
+// when the point's height lies in [lower, upper) of its ends and the edge
+// passes at or left of the point; level edges never count.
+class LoopIndex {
+public:
+    explicit LoopIndex(const QPolygonF& loop) {
+        const qsizetype n = loop.size();
+        if (n == 0)
+            return;
+        for (qsizetype i = 1; i < n; ++i)
+            AddEdge(loop[i - 1], loop[i]);
+        if (loop.last() != loop.first())
+            AddEdge(loop.last(), loop.first());
+        _top = loop.boundingRect().top();
+        const double height = loop.boundingRect().height();
+        _bandCount = static_cast<int>(std::clamp<qsizetype>(_edges.size() / 4, 1, 256));
+        _bandHeight = height > 0 ? height / _bandCount : 1;
+        _bands.resize(static_cast<std::size_t>(_bandCount));
+        for (std::size_t e = 0; e < _edges.size(); ++e) {
+            const int first = Band(_edges[e].y1);
+            const int last = Band(_edges[e].y2);
+            for (int b = first; b <= last; ++b)
+                _bands[static_cast<std::size_t>(b)].push_back(static_cast<int>(e));
+        }
+    }
+
+    bool Contains(QPointF p) const {
+        if (_bands.empty())
+            return false;
+        int winding = 0;
+        for (int e : _bands[static_cast<std::size_t>(Band(p.y()))]) {
+            const Edge& edge = _edges[static_cast<std::size_t>(e)];
+            if (p.y() >= edge.y1 && p.y() < edge.y2) {
+                const double x = edge.x1 + ((edge.x2 - edge.x1) / (edge.y2 - edge.y1)) * (p.y() - edge.y1);
+                if (x <= p.x())
+                    winding += edge.direction;
+            }
+        }
+        return winding != 0;
+    }
+
+private:
+    // Ends ordered so that y1 < y2; direction says which way the loop ran.
+    struct Edge {
+        double x1, y1, x2, y2;
+        int direction;
+    };
+
+    void AddEdge(QPointF a, QPointF b) {
+        if (qFuzzyCompare(a.y(), b.y()))
+            return;
+        if (b.y() < a.y())
+            _edges.push_back({b.x(), b.y(), a.x(), a.y(), -1});
+        else
+            _edges.push_back({a.x(), a.y(), b.x(), b.y(), 1});
+    }
+
+    int Band(double y) const {
+        const double band = std::floor((y - _top) / _bandHeight);
+        if (!(band > 0))
+            return 0;
+        return static_cast<int>(std::min<double>(band, _bandCount - 1));
+    }
+
+    std::vector<Edge> _edges;
+    std::vector<std::vector<int>> _bands;
+    double _top = 0;
+    double _bandHeight = 1;
+    int _bandCount = 0;
+};
+
+bool MostlyInside(const InkStroke& stroke, const LoopIndex& loop, const QRectF& loopBounds) {
     const InkPointList& points = stroke.GetInkPoints();
     const std::size_t count = points.size();
     if (count == 0 || !BoxesMeet(stroke.TransformedPointBounds(), loopBounds))
@@ -115,7 +189,7 @@ bool MostlyInside(const InkStroke& stroke, const QPolygonF& loop, const QRectF& 
     const QTransform& transform = stroke.PointTransform();
     for (const InkPoint& point : points) {
         const QPointF p = transform.map(point.Position);
-        if (InBounds(p, loopBounds) && loop.containsPoint(p, Qt::WindingFill)) {
+        if (InBounds(p, loopBounds) && loop.Contains(p)) {
             if (++inside >= needed)
                 return true;
         } else if (++outside > allowedOutside) {
@@ -174,9 +248,10 @@ QRectF InkStrokeContainer::SelectWithLine(QPointF from, QPointF to) {
 }
 
 QRectF InkStrokeContainer::SelectWithPolyLine(const QList<QPointF>& polyline) {
-    const QPolygonF loop(polyline);
-    const QRectF loopBounds = loop.boundingRect();
-    const bool encloses = loop.size() >= 3;
+    const QPolygonF polygon(polyline);
+    const QRectF loopBounds = polygon.boundingRect();
+    const bool encloses = polygon.size() >= 3;
+    const LoopIndex loop(polygon);
     const auto inside = [&](const InkStroke& stroke) { return encloses && MostlyInside(stroke, loop, loopBounds); };
     return SelectWhere(_strokes, inside);
 }
