@@ -3,14 +3,12 @@
 #include "book/ColorUtils.h"
 #include "canvas/Controls/ImageLayerItem.h"
 #include "canvas/MoveUtils.h"
-#include "platform/core/FireAndForget.h"
 #include "platform/ui/TextBox.h"
 #include "shell/Global.h"
 
-#include <QCoroTimer>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace mq {
@@ -92,24 +90,23 @@ bool NoteEditControl::IsEditPanelShown() const {
 }
 
 void NoteEditControl::StartEditing(bool selectAll) {
-    platform::FireAndForget(StartEditingAsync(selectAll), "starting to edit a note");
-}
-
-QCoro::Task<void> NoteEditControl::StartEditingAsync(bool selectAll) {
     const QPointer<NoteEditControl> self(this);
     _selectAll = selectAll;
     const quint64 generation = ++_editGeneration;
     if (MyContainer)
         MyContainer->NotifyTap();
     if (!self || _editGeneration != generation)
-        co_return;
+        return;
     _displayPanel->SetVisibility(Visibility::Collapsed);
     _editPanel->SetVisibility(Visibility::Visible);
+    // A timer owned by the note: it dies with it, and leaves nothing pending behind.
+    QTimer::singleShot(EditingStartDelayMs, this, [this, generation] { FinishStartEditing(generation); });
+}
 
-    co_await QCoro::sleepFor(std::chrono::milliseconds(EditingStartDelayMs));
+void NoteEditControl::FinishStartEditing(quint64 generation) {
     // Stopped (or started anew) meanwhile: this start is over.
-    if (!self || _editGeneration != generation || !IsEditPanelShown())
-        co_return;
+    if (_editGeneration != generation || !IsEditPanelShown())
+        return;
     _focusPending = !_textBox->HasFocus();
     _textBox->Focus();
     if (MyContainer)

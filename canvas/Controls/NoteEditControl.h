@@ -89,7 +89,8 @@ protected:
     void OnSizeChanged() override;
 
 private:
-    QCoro::Task<void> StartEditingAsync(bool selectAll);
+    // The end of a start: focus after the delay, unless stopped or started anew meanwhile.
+    void FinishStartEditing(quint64 generation);
     void NoteGrid_Tapped(platform::PointerRoutedEventArgs& e);
     void NoteGrid_DoubleTapped(platform::PointerRoutedEventArgs& e);
     void NoteDisplay_DoubleTapped(platform::PointerRoutedEventArgs& e);

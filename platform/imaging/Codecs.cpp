@@ -17,6 +17,10 @@ namespace {
 // decoded; the reader's allocation limit still applies below this.
 constexpr int MaxImageSide = 16384;
 constexpr int JpegQuality = 90;
+// Qt turns a PNG "quality" into a zlib level, (100 - q) * 9 / 91: 70 gives
+// level 2, some three times faster than the default on photographs for files
+// a little larger. Placing a photo waits for its picture file.
+constexpr int PngQuality = 70;
 constexpr double MetresPerInch = 0.0254;
 
 bool AcceptableSize(QSize size) {
@@ -158,6 +162,8 @@ QByteArray EncodeImage(const QImage& image, ImageFormat format, double dpi) {
     QImageWriter writer(&buffer, name);
     if (format == ImageFormat::Jpeg)
         writer.setQuality(JpegQuality);
+    else if (format == ImageFormat::Png)
+        writer.setQuality(PngQuality);
     if (!writer.write(output))
         return {};
     buffer.close();
