@@ -1,5 +1,6 @@
 #include "canvas/Controls/ImageLayerItem.h"
 
+#include "book/DrawingPersistence.h"
 #include "book/LoadedDrawingBook.h"
 #include "canvas/Controls/NoteEditControl.h"
 #include "platform/ui/Image.h"
@@ -8,6 +9,15 @@
 namespace mq {
 
 using platform::Visibility;
+
+namespace {
+
+bool IsWorkBookAddress(const QUrl& address) {
+    const QString workBook = DrawingPersistence::AppDataPrefix + DrawingPersistence::WorkBookFolderName + u'/';
+    return address.toString().startsWith(workBook);
+}
+
+} // namespace
 
 ImageLayerItem::ImageLayerItem(QGraphicsItem* parent) : ImageLayerItem(nullptr, parent) {}
 
@@ -88,8 +98,12 @@ void ImageLayerItem::InitSelf() {
         _noteEditor->SetTextControlSizes();
         break;
     case ImageLayerContentType::AV:
+        // Media lives in the working folder and nowhere else; the element
+        // checks each piece of what is left and that the file is there.
+        if (!IsWorkBookAddress(MyData->AvUri))
+            _mediaPlayer->SetSource(QUrl());
         // Loading again (back on the page) must not restart what plays.
-        if (!_mediaPlayer->Player() || _mediaPlayer->Source() != MyData->AvUri)
+        else if (!_mediaPlayer->Player() || _mediaPlayer->Source() != MyData->AvUri)
             _mediaPlayer->SetSource(MyData->AvUri);
         _mediaPlayer->SetWidth(bounds.width());
         _mediaPlayer->SetHeight(bounds.height());

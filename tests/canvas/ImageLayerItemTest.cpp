@@ -294,14 +294,20 @@ TEST_F(ImageLayerItemTest, TheMediaPlayerGoesWithThePageAndComesBackWithIt) {
     EXPECT_EQ(item->MediaPlayer()->Source(), data->AvUri);
 }
 
-TEST_F(ImageLayerItemTest, AMediaAddressOutsideTheLocalFolderPlaysNothing) {
+TEST_F(ImageLayerItemTest, AMediaAddressOutsideTheWorkingFolderPlaysNothing) {
     testing::WriteFile(testing::DataDir() + QStringLiteral("/secret.mp4"), QByteArray("x"));
-    auto data = Data(ImageLayerContentType::AV);
-    data->AvUri = QUrl(QStringLiteral("ms-appdata:///local/WorkBook/../../secret.mp4"));
-    ImageLayerItem* item = Show(data);
-    EXPECT_EQ(item->MediaPlayer()->Visibility(), Visibility::Visible);
-    EXPECT_EQ(item->MediaPlayer()->Player(), nullptr);
-    EXPECT_TRUE(item->MediaPlayer()->Source().isEmpty());
+    // In the local folder, but beside the working folder rather than in it.
+    testing::WriteFile(testing::DataDir() + QStringLiteral("/local/beside.mp4"), QByteArray("x"));
+    for (const char* address :
+         {"ms-appdata:///local/WorkBook/../../secret.mp4", "ms-appdata:///local/beside.mp4", "file:///etc/hostname"}) {
+        SCOPED_TRACE(address);
+        auto data = Data(ImageLayerContentType::AV);
+        data->AvUri = QUrl(QString::fromLatin1(address));
+        ImageLayerItem* item = Show(data);
+        EXPECT_EQ(item->MediaPlayer()->Visibility(), Visibility::Visible);
+        EXPECT_EQ(item->MediaPlayer()->Player(), nullptr);
+        EXPECT_TRUE(item->MediaPlayer()->Source().isEmpty());
+    }
 }
 
 } // namespace
