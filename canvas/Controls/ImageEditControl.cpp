@@ -9,6 +9,7 @@
 #include "platform/imaging/Resize.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Glyphs.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PointerRoutedEventArgs.h"
 
@@ -65,44 +66,6 @@ bool IsLeft(ImageEditingHandel corner) {
 
 bool IsTop(ImageEditingHandel corner) {
     return corner == ImageEditingHandel::TopLeft || corner == ImageEditingHandel::TopRight;
-}
-
-QPainterPath CropGlyph() {
-    QPainterPath path;
-    path.moveTo(7, 2);
-    path.lineTo(7, 17);
-    path.lineTo(22, 17);
-    path.moveTo(2, 7);
-    path.lineTo(17, 7);
-    path.lineTo(17, 22);
-    return path;
-}
-
-QPainterPath DuplicateGlyph() {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(3, 3, 12, 12), 1.5, 1.5);
-    path.addRoundedRect(QRectF(9, 9, 12, 12), 1.5, 1.5);
-    return path;
-}
-
-QPainterPath DeleteGlyph() {
-    QPainterPath path;
-    path.moveTo(5, 5);
-    path.lineTo(19, 19);
-    path.moveTo(19, 5);
-    path.lineTo(5, 19);
-    return path;
-}
-
-QPainterPath EditGlyph() {
-    QPainterPath path;
-    path.moveTo(4, 20);
-    path.lineTo(5, 15);
-    path.lineTo(16, 4);
-    path.lineTo(20, 8);
-    path.lineTo(9, 19);
-    path.closeSubpath();
-    return path;
 }
 
 } // namespace
@@ -164,10 +127,10 @@ ImageEditControl::ImageEditControl(platform::Canvas* host, StateManageable* reco
         connect(item, &platform::Button::Click, this, &ImageEditControl::CloseMenu);
         return item;
     };
-    _cropMenuItem = addMenuItem("CropMenuItem", CropGlyph(), 0);
-    _duplicateMenuItem = addMenuItem("DuplicateMenuItem", DuplicateGlyph(), 1);
-    _deleteMenuItem = addMenuItem("DeleteMenuItem", DeleteGlyph(), 2);
-    _editMenuItem = addMenuItem("EditMenuItem", EditGlyph(), 3);
+    _cropMenuItem = addMenuItem("CropMenuItem", platform::Glyphs::CropFrame(), 0);
+    _duplicateMenuItem = addMenuItem("DuplicateMenuItem", platform::Glyphs::Duplicate(), 1);
+    _deleteMenuItem = addMenuItem("DeleteMenuItem", platform::Glyphs::Cross(), 2);
+    _editMenuItem = addMenuItem("EditMenuItem", platform::Glyphs::Pencil(), 3);
     connect(_cropMenuItem, &platform::Button::Click, this, &ImageEditControl::CropMenuItem_Click);
     _menu->SetVisibility(platform::Visibility::Collapsed);
 

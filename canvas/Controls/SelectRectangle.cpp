@@ -2,6 +2,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Glyphs.h"
 #include "platform/ui/Image.h"
 
 namespace mq {
@@ -11,49 +12,6 @@ namespace {
 constexpr double MenuWidth = 3 * SelectRectangle::MenuButtonSize + 4 * SelectRectangle::MenuSpacing;
 constexpr double MenuHeight = SelectRectangle::MenuButtonSize + 2 * SelectRectangle::MenuSpacing;
 const QColor MenuColor(0xFF, 0xFF, 0xFF, 0xE6);
-
-// Glyphs in the button's 24 x 24 box.
-QPainterPath ScissorsGlyph() {
-    QPainterPath path;
-    path.addEllipse(QPointF(7, 18), 3, 3);
-    path.addEllipse(QPointF(17, 18), 3, 3);
-    path.moveTo(9, 15.5);
-    path.lineTo(17, 3);
-    path.moveTo(15, 15.5);
-    path.lineTo(7, 3);
-    return path;
-}
-
-QPainterPath CopyGlyph() {
-    QPainterPath path;
-    // The sheet behind shows only where the front one leaves it.
-    path.moveTo(8, 7);
-    path.lineTo(8, 3);
-    path.lineTo(20, 3);
-    path.lineTo(20, 17);
-    path.lineTo(16, 17);
-    path.addRoundedRect(QRectF(4, 7, 12, 14), 1.5, 1.5);
-    return path;
-}
-
-QPainterPath TrashGlyph() {
-    QPainterPath path;
-    path.moveTo(4, 6);
-    path.lineTo(20, 6);
-    path.moveTo(9, 6);
-    path.lineTo(9, 3);
-    path.lineTo(15, 3);
-    path.lineTo(15, 6);
-    path.moveTo(6, 6);
-    path.lineTo(7, 21);
-    path.lineTo(17, 21);
-    path.lineTo(18, 6);
-    path.moveTo(10, 10);
-    path.lineTo(10, 17);
-    path.moveTo(14, 10);
-    path.lineTo(14, 17);
-    return path;
-}
 
 } // namespace
 
@@ -82,9 +40,9 @@ SelectRectangle::SelectRectangle(QGraphicsItem* parent) : platform::UIElement(pa
         _menuGrid->Append(button);
         return button;
     };
-    _cutButton = addButton("CutButton", ScissorsGlyph(), 0);
-    _copyButton = addButton("CopyButton", CopyGlyph(), 1);
-    _deleteButton = addButton("DeleteButton", TrashGlyph(), 2);
+    _cutButton = addButton("CutButton", platform::Glyphs::Scissors(), 0);
+    _copyButton = addButton("CopyButton", platform::Glyphs::Copy(), 1);
+    _deleteButton = addButton("DeleteButton", platform::Glyphs::Trash(), 2);
     connect(_cutButton, &platform::Button::Click, this, &SelectRectangle::Cut_Click);
     connect(_copyButton, &platform::Button::Click, this, &SelectRectangle::Copy_Click);
     connect(_deleteButton, &platform::Button::Click, this, &SelectRectangle::Delete_Click);

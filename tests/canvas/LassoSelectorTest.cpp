@@ -33,19 +33,8 @@ using Selection = SelectRectangle::SelectMenuSelection;
 using testing::Await;
 
 using platform::testing::Device;
+using platform::testing::DeviceName;
 using platform::testing::Step;
-
-std::string DeviceName(Device device) {
-    switch (device) {
-    case Device::Mouse:
-        return "Mouse";
-    case Device::Pen:
-        return "Pen";
-    case Device::Touch:
-        return "Touch";
-    }
-    return "";
-}
 
 std::vector<QPointF> Line(QPointF from, QPointF to, int steps = 10) {
     std::vector<QPointF> points;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace mq::platform::testing {
 
@@ -31,6 +32,19 @@ inline QPointingDevice* TestTouchScreen() {
 
 enum class Device { Mouse, Pen, Touch };
 enum class Step { Press, Move, Release };
+
+// For the names of parameterised cases.
+inline std::string DeviceName(Device device) {
+    switch (device) {
+    case Device::Mouse:
+        return "Mouse";
+    case Device::Pen:
+        return "Pen";
+    case Device::Touch:
+        return "Touch";
+    }
+    return {};
+}
 
 // One step of a contact at a viewport point: the left mouse button, the pen
 // tip (pressure 0.5) or a finger of the touch screen.

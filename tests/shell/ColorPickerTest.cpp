@@ -21,19 +21,8 @@ namespace {
 using platform::testing::TestStylus;
 using platform::testing::TestTouchScreen;
 
-enum class Device { Mouse, Pen, Touch };
-
-std::string Name(Device device) {
-    switch (device) {
-    case Device::Mouse:
-        return "Mouse";
-    case Device::Pen:
-        return "Pen";
-    case Device::Touch:
-        return "Touch";
-    }
-    return {};
-}
+using platform::testing::Device;
+using platform::testing::DeviceName;
 
 const QColor Red(0xFF, 0, 0);
 const QColor Blue(0, 0xB0, 0xF0);
@@ -273,7 +262,7 @@ TEST_F(ColorPickerTest, OnlyAPressOfAPageButtonReportsOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ColorPicker, ColorPickerByDevice, ::testing::Values(Device::Mouse, Device::Pen, Device::Touch),
-                         [](const auto& info) { return Name(info.param); });
+                         [](const auto& info) { return DeviceName(info.param); });
 
 TEST_F(ColorPickerTest, TheColourAlreadyShownRaisesNothingAndLeavesThePartnerAlone) {
     Click(left, "red");

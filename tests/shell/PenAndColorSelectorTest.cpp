@@ -22,19 +22,8 @@ namespace {
 using platform::testing::TestStylus;
 using platform::testing::TestTouchScreen;
 
-enum class Device { Mouse, Pen, Touch };
-
-std::string Name(Device device) {
-    switch (device) {
-    case Device::Mouse:
-        return "Mouse";
-    case Device::Pen:
-        return "Pen";
-    case Device::Touch:
-        return "Touch";
-    }
-    return {};
-}
+using platform::testing::Device;
+using platform::testing::DeviceName;
 
 // What the selector raised, in order: a settings announcement or the end of a choice.
 struct Raised {
@@ -262,7 +251,7 @@ TEST_P(PenAndColorSelectorByDevice, ASliderMoveAnnouncesAtOnceAndItsReleaseCompl
 
 INSTANTIATE_TEST_SUITE_P(PenAndColorSelector, PenAndColorSelectorByDevice,
                          ::testing::Values(Device::Mouse, Device::Pen, Device::Touch),
-                         [](const auto& info) { return Name(info.param); });
+                         [](const auto& info) { return DeviceName(info.param); });
 
 TEST_F(PenAndColorSelectorTest, ASliderPressWithoutAMoveDoesNotComplete) {
     selector->Initialize(QColor(Qt::black), "black", 10);
@@ -366,7 +355,7 @@ TEST_P(PenAndColorSelectorContactExit, APenOrFingerLeavingNeverClosesButArmsTheM
 
 INSTANTIATE_TEST_SUITE_P(PenAndColorSelector, PenAndColorSelectorContactExit,
                          ::testing::Values(Device::Pen, Device::Touch),
-                         [](const auto& info) { return Name(info.param); });
+                         [](const auto& info) { return DeviceName(info.param); });
 
 TEST_F(PenAndColorSelectorTest, HidingTheSelectorUnderTheMouseIsNoExit) {
     Leave(Device::Mouse);
