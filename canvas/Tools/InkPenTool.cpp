@@ -52,6 +52,7 @@ void InkPenTool::Initialize() {
 }
 
 void InkPenTool::SetPenColor(const QColor& color) {
+    LastPenColor = color;
     Presenter().InputProcessingConfiguration().Mode = InkInputProcessingMode::Inking;
     platform::InkDrawingAttributes attributes = Presenter().CopyDefaultDrawingAttributes();
     attributes.Color = color;
@@ -138,8 +139,13 @@ void InkPenTool::ToolSelected(Tools tool, const ToolParam& param) {
         break;
     case Tools::PenSize:
         AllowDrawing(true);
-        if (const auto* settings = std::get_if<PenSettingsEventArgs>(&param))
+        if (const auto* settings = std::get_if<PenSettingsEventArgs>(&param)) {
+            // The toolbar announces a chosen pen this way: after the
+            // highlighter the pen comes back with the pen's own looks.
+            if (Presenter().CopyDefaultDrawingAttributes().DrawAsHighlighter)
+                SetPenColor(settings->Color.alpha() > 0 ? settings->Color : LastPenColor);
             SetPenSize(settings->Size);
+        }
         break;
     case Tools::StrokeEraser:
     case Tools::Laser:

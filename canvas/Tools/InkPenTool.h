@@ -39,6 +39,8 @@ public:
                                                           platform::CoreInputDeviceTypes::Pen |
                                                           platform::CoreInputDeviceTypes::Mouse;
     QSizeF SizeForTouch;
+    // The pen's colour, for the pen's return after the highlighter.
+    QColor LastPenColor = Qt::black;
     QSizeF SizeForPen;
     // Made by the tool and removed with it; they sit in the presenter's stencil layer.
     QPointer<platform::InkPresenterRuler> Ruler;

@@ -314,16 +314,31 @@ TEST_F(InkPenToolTest, HighlighterKeepsItsSizeUntilThePenIsBack) {
     pen.ChangePenSize(pen.SizeForTouch);
     EXPECT_EQ(Attributes().Size, QSizeF(12, 12));
 
-    pen.ToolSelected(Tools::PenSize, PenSettingsEventArgs{Qt::black, 6, QStringLiteral("black")});
-    EXPECT_EQ(Attributes().Size, QSizeF(12, 12));
-    EXPECT_TRUE(Attributes().DrawAsHighlighter);
-    EXPECT_EQ(pen.SizeForPen, QSizeF(5, 5));
-
     pen.ToolSelected(Tools::ColorPicker, ColorPickerEventArgs{Qt::blue, QStringLiteral("blue")});
     EXPECT_FALSE(Attributes().DrawAsHighlighter);
     pen.ChangePenSize(pen.SizeForPen);
-    EXPECT_EQ(Attributes().Size, QSizeF(5, 5));
     EXPECT_EQ(Attributes().Color, QColor(Qt::blue));
+}
+
+// Choosing the pen is announced as its size with the pen's settings: after the
+// highlighter the pen is back with its colour and looks, not a yellow marker.
+TEST_F(InkPenToolTest, ThePenChosenAfterTheHighlighterIsThePenAgain) {
+    InkPenTool& pen = Make();
+    pen.Initialize();
+    pen.ToolSelected(Tools::ColorPicker, ColorPickerEventArgs{Qt::red, QStringLiteral("red")});
+    const platform::InkDrawingAttributes penLooks = Attributes();
+    pen.ToolSelected(Tools::Highlighter, {});
+    ASSERT_TRUE(Attributes().DrawAsHighlighter);
+
+    for (const QColor announced : {QColor(Qt::red), QColor(Qt::transparent)}) {
+        pen.ToolSelected(Tools::Highlighter, {});
+        pen.ToolSelected(Tools::PenSize, PenSettingsEventArgs{announced, 6, QStringLiteral("red")});
+        EXPECT_FALSE(Attributes().DrawAsHighlighter);
+        EXPECT_EQ(Attributes().Color, QColor(Qt::red)) << "no colour announced keeps the pen's own";
+        EXPECT_EQ(Attributes().PenTip, penLooks.PenTip);
+        EXPECT_EQ(Attributes().IgnorePressure, penLooks.IgnorePressure);
+        EXPECT_EQ(Attributes().Size, QSizeF(6, 6));
+    }
 }
 
 TEST_F(InkPenToolTest, RulerAndProtractorStartHiddenAndExcludeEachOther) {
