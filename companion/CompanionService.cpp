@@ -1,0 +1,116 @@
+#include "CompanionService.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QPixmap>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace mq::companion {
+
+namespace {
+
+// One message holds exactly one pair with a string value; anything else is nothing.
+bool ParseMessage(const QByteArray& line, QString& key, QString& value) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    if (object.size() != 1 || !object.begin().value().isString())
+        return false;
+    key = object.begin().key();
+    value = object.begin().value().toString();
+    return true;
+}
+
+} // namespace
+
+CompanionService::CompanionService(QObject* parent) : QObject(parent) {}
+
+void CompanionService::Start() {
+    _notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(_notifier, &QSocketNotifier::activated, this, &CompanionService::ReadInput);
+}
+
+void CompanionService::ReadInput() {
+    char chunk[4096];
+    const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (count <= 0) {
+        // The app closed our input or went away: nobody is left to ask for anything.
+        _notifier->setEnabled(false);
+        QCoreApplication::quit();
+        return;
+    }
+    _buffer.append(chunk, count);
+    for (qsizetype end = _buffer.indexOf('\n'); end >= 0; end = _buffer.indexOf('\n')) {
+        const QByteArray line = _buffer.left(end);
+        _buffer.remove(0, end + 1);
+        if (_discarding)
+            _discarding = false;
+        else if (line.size() <= MaxLineSize)
+            HandleLine(line);
+    }
+    if (_buffer.size() > MaxLineSize) {
+        _buffer.clear();
+        _discarding = true;
+    }
+}
+
+void CompanionService::HandleLine(const QByteArray& line) {
+    QString key;
+    QString value;
+    if (!ParseMessage(line, key, value))
+        return;
+    if (key == QLatin1String("screenshot"))
+        TakeScreenshot();
+    else if (key == QLatin1String("exit"))
+        QCoreApplication::quit();
+}
+
+void CompanionService::TakeScreenshot() {
+    const QImage image = GrabScreen();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) {
+        // Announcing a picture that is not there would import whatever the clipboard holds.
+        std::fprintf(stderr, "marqueboard-companion: no screenshot could be taken\n");
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
+    Answer(QStringLiteral("content"), QStringLiteral("importimage"));
+}
+
+QImage CompanionService::GrabScreen() {
+    const QByteArray source = qgetenv(ScreenSourceVariable);
+    if (!source.isEmpty())
+        return QImage(QString::fromLocal8Bit(source));
+    // The X11 root window; a desktop portal request would serve Wayland sessions.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    return screen->grabWindow(0).toImage();
+}
+
+void CompanionService::Answer(const QString& key, const QString& value) {
+    QJsonObject object;
+    object.insert(key, value);
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace mq::companion

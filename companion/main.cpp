@@ -1,0 +1,15 @@
+#include "CompanionService.h"
+
+#include <QGuiApplication>
+#include <csignal>
+
+int main(int argc, char* argv[]) {
+    // An app that died must not kill us with SIGPIPE on our next answer; the
+    // end of our input ends us instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    QGuiApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    mq::companion::CompanionService service;
+    service.Start();
+    return application.exec();
+}
