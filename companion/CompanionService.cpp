@@ -4,8 +4,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMimeData>
 #include <QPixmap>
 #include <QScreen>
@@ -19,19 +17,6 @@ namespace mq::companion {
 namespace {
 
 // One message holds exactly one pair with a string value; anything else is nothing.
-bool ParseMessage(const QByteArray& line, QString& key, QString& value) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
-    const QJsonObject object = document.object();
-    if (object.size() != 1 || !object.begin().value().isString())
-        return false;
-    key = object.begin().key();
-    value = object.begin().value().toString();
-    return true;
-}
-
 } // namespace
 
 CompanionService::CompanionService(QObject* parent) : QObject(parent) {}
@@ -52,26 +37,14 @@ void CompanionService::ReadInput() {
         QCoreApplication::quit();
         return;
     }
-    _buffer.append(chunk, count);
-    for (qsizetype end = _buffer.indexOf('\n'); end >= 0; end = _buffer.indexOf('\n')) {
-        const QByteArray line = _buffer.left(end);
-        _buffer.remove(0, end + 1);
-        if (_discarding)
-            _discarding = false;
-        else if (line.size() <= MaxLineSize)
-            HandleLine(line);
-    }
-    if (_buffer.size() > MaxLineSize) {
-        _buffer.clear();
-        _discarding = true;
-    }
+    _lines.Append(QByteArray(chunk, count), [this](const QByteArray& line) { HandleLine(line); });
 }
 
 void CompanionService::HandleLine(const QByteArray& line) {
-    QString key;
-    QString value;
-    if (!ParseMessage(line, key, value))
+    const auto message = platform::JsonLines::ParseMessage(line);
+    if (!message)
         return;
+    const auto& [key, value] = *message;
     if (key == QLatin1String("screenshot"))
         TakeScreenshot();
     else if (key == QLatin1String("exit"))
@@ -106,9 +79,7 @@ QImage CompanionService::GrabScreen() {
 }
 
 void CompanionService::Answer(const QString& key, const QString& value) {
-    QJsonObject object;
-    object.insert(key, value);
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray line = platform::JsonLines::Message(key, value);
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
     std::fflush(stdout);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/app/JsonLines.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
@@ -16,8 +18,6 @@ namespace mq::companion {
 class CompanionService : public QObject {
     Q_OBJECT
 public:
-    // Longer lines are dropped whole: the app never sends one.
-    static constexpr qsizetype MaxLineSize = 64 * 1024;
     // Test hook: when set, names a PNG file used instead of the screen.
     static constexpr const char* ScreenSourceVariable = "MQ_COMPANION_SCREEN_SOURCE";
 
@@ -34,8 +34,7 @@ private:
     static void Answer(const QString& key, const QString& value);
 
     QSocketNotifier* _notifier = nullptr;
-    QByteArray _buffer;
-    bool _discarding = false;
+    platform::JsonLines::LineSplitter _lines;
 };
 
 } // namespace mq::companion

@@ -2,8 +2,6 @@
 
 #include <QCoroProcess>
 #include <QCoroSignal>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <chrono>
@@ -32,8 +30,7 @@ CompanionLink::CompanionLink(QObject* parent) : QObject(parent), _process(new QP
     });
     connect(_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         qCDebug(lcCompanion) << "companion ended" << exitCode << status;
-        _buffer.clear();
-        _discarding = false;
+        _lines = {};
     });
 }
 
@@ -54,8 +51,7 @@ QCoro::Task<bool> CompanionLink::Start(QString program, QStringList arguments) {
         const bool running = co_await WaitUntilStarted();
         co_return running;
     }
-    _buffer.clear();
-    _discarding = false;
+    _lines = {};
     _process->setProgram(program);
     _process->setArguments(arguments);
     _process->start(QIODevice::ReadWrite);
@@ -80,9 +76,7 @@ bool CompanionLink::IsRunning() const {
 void CompanionLink::Send(const QString& key, const QString& value) {
     if (_process->state() != QProcess::Running)
         return;
-    QJsonObject object;
-    object.insert(key, value);
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray line = JsonLines::Message(key, value);
     if (_process->write(line) != line.size())
         qCDebug(lcCompanion) << "message to the companion not written:" << key;
 }
@@ -104,34 +98,16 @@ QCoro::Task<void> CompanionLink::Stop() {
 }
 
 void CompanionLink::ReadOutput() {
-    _buffer.append(_process->readAllStandardOutput());
-    for (qsizetype end = _buffer.indexOf('\n'); end >= 0; end = _buffer.indexOf('\n')) {
-        const QByteArray line = _buffer.left(end);
-        _buffer.remove(0, end + 1);
-        if (_discarding)
-            _discarding = false;
-        else if (line.size() <= MaxLineSize)
-            HandleLine(line);
-    }
-    if (_buffer.size() > MaxLineSize) {
-        _buffer.clear();
-        _discarding = true;
-    }
+    _lines.Append(_process->readAllStandardOutput(), [this](const QByteArray& line) { HandleLine(line); });
 }
 
 void CompanionLink::HandleLine(const QByteArray& line) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qCDebug(lcCompanion) << "ignoring a malformed line from the companion";
+    const auto message = JsonLines::ParseMessage(line);
+    if (!message) {
+        qCDebug(lcCompanion) << "ignoring a line from the companion that is not one string pair";
         return;
     }
-    const QJsonObject object = document.object();
-    if (object.size() != 1 || !object.begin().value().isString()) {
-        qCDebug(lcCompanion) << "ignoring a message that is not one string pair";
-        return;
-    }
-    emit MessageReceived(object.begin().key(), object.begin().value().toString());
+    emit MessageReceived(message->first, message->second);
 }
 
 } // namespace mq::platform

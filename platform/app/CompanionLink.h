@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/app/JsonLines.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
@@ -17,9 +19,6 @@ namespace mq::platform {
 class CompanionLink : public QObject {
     Q_OBJECT
 public:
-    // Longer lines from the companion are dropped whole.
-    static constexpr qsizetype MaxLineSize = 64 * 1024;
-
     explicit CompanionLink(QObject* parent = nullptr);
     // Asks a running companion to exit and waits a bounded time before killing it.
     ~CompanionLink() override;
@@ -50,8 +49,7 @@ private:
     void HandleLine(const QByteArray& line);
 
     QProcess* _process = nullptr;
-    QByteArray _buffer;
-    bool _discarding = false;
+    JsonLines::LineSplitter _lines;
     int _startTimeoutMs = 10000;
     int _stopTimeoutMs = 2000;
 };
