@@ -422,6 +422,12 @@ void ImageEditor::ImageItem_PointerWheelChanged(ImageLayerItem* item, platform::
     IsModified = true;
 }
 
+std::pair<double, double> ImageEditor::CanvasSize() const {
+    // Not laid out yet, the canvas counts as the page.
+    return {_imageCanvas && _imageCanvas->Width() > 0 ? _imageCanvas->Width() : Global::PageWidth,
+            _imageCanvas && _imageCanvas->Height() > 0 ? _imageCanvas->Height() : Global::PageHeight};
+}
+
 QCoro::Task<void> ImageEditor::AddNewImageToPage(platform::WriteableBitmap bitmap, float scale, float rotation) {
     if (bitmap.isNull() || !LoadedDrawingBook::Book || !LoadedDrawingBook::Book->ActivePage())
         co_return;
@@ -431,8 +437,7 @@ QCoro::Task<void> ImageEditor::AddNewImageToPage(platform::WriteableBitmap bitma
     if (!std::isfinite(rotation))
         rotation = 0;
     QPointer<ImageEditor> self(this);
-    const double cw = _imageCanvas && _imageCanvas->Width() > 0 ? _imageCanvas->Width() : Global::PageWidth;
-    const double ch = _imageCanvas && _imageCanvas->Height() > 0 ? _imageCanvas->Height() : Global::PageHeight;
+    const auto [cw, ch] = CanvasSize();
 
     // Only a scale that truncates to 1 fits a picture larger than the page.
     if (std::trunc(scale) == 1.0f) {
@@ -501,8 +506,7 @@ QCoro::Task<void> ImageEditor::AddNewAvToPage(platform::StorageFile file) {
     if (!self)
         co_return;
     const QString name = copy.Name();
-    const double cw = _imageCanvas && _imageCanvas->Width() > 0 ? _imageCanvas->Width() : Global::PageWidth;
-    const double ch = _imageCanvas && _imageCanvas->Height() > 0 ? _imageCanvas->Height() : Global::PageHeight;
+    const auto [cw, ch] = CanvasSize();
 
     auto data = std::make_shared<ImageData>();
     data->Id = FileUtils::MakeUniqueId();
@@ -545,8 +549,7 @@ QCoro::Task<void> ImageEditor::PasteNoteAsync(QString text, float scale, float r
         rotation = 0;
     QPointer<ImageEditor> self(this);
     const QString pageId = ActivePageId();
-    const double cw = _imageCanvas && _imageCanvas->Width() > 0 ? _imageCanvas->Width() : Global::PageWidth;
-    const double ch = _imageCanvas && _imageCanvas->Height() > 0 ? _imageCanvas->Height() : Global::PageHeight;
+    const auto [cw, ch] = CanvasSize();
 
     auto data = std::make_shared<ImageData>();
     data->LayerContentType = ImageLayerContentType::Note;

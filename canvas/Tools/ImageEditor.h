@@ -171,6 +171,8 @@ private:
                                      bool startEditing);
     QCoro::Task<void> EnableAsync(bool enable);
     QString ActivePageId() const;
+    // The image canvas's width and height.
+    std::pair<double, double> CanvasSize() const;
     // The position of a manipulation event in image canvas coordinates.
     QPointF ToImageCanvas(const platform::ManipulationEventArgsBase& e) const;
     // The depth the page's item with the control's id has; the control's own without one.

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTabletEvent>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -78,6 +79,24 @@ inline void SendContact(QWidget* viewport, Device device, Step step, QPoint at, 
             QTest::touchEvent(viewport, TestTouchScreen()).release(touchId, at);
         break;
     }
+}
+
+// A pen step sent to a window as the platform sends it: a tablet event, and
+// when no widget takes it, the mouse event Qt makes of it for the pen's device.
+inline void SendPenToWindow(QWindow* window, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    const QPointF global = window->mapToGlobal(QPointF(at));
+    const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+    QTabletEvent tablet(type, &TestStylus(), QPointF(at), global, buttons ? 0.5 : 0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                        button, buttons);
+    QCoreApplication::sendEvent(window, &tablet);
+    if (tablet.isAccepted())
+        return;
+    const QEvent::Type mouseType = type == QEvent::TabletPress     ? QEvent::MouseButtonPress
+                                   : type == QEvent::TabletRelease ? QEvent::MouseButtonRelease
+                                                                   : QEvent::MouseMove;
+    QMouseEvent mouse(mouseType, QPointF(at), QPointF(at), global, button, buttons, Qt::NoModifier,
+                      Qt::MouseEventSynthesizedByQt, &TestStylus());
+    QCoreApplication::sendEvent(window, &mouse);
 }
 
 // A shown page view, unzoomed and unturned, with nothing on the grid.

@@ -72,21 +72,8 @@ protected:
         return names;
     }
 
-    // Qt turns a pen that nobody takes into mouse events of the pen's device; done here as Qt does it.
     void Pen(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        const QPointF global = Window()->mapToGlobal(QPointF(at));
-        const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
-        QTabletEvent tablet(type, &TestStylus(), QPointF(at), global, buttons ? 0.5 : 0, 0, 0, 0, 0, 0, Qt::NoModifier,
-                            button, buttons);
-        QCoreApplication::sendEvent(Window(), &tablet);
-        if (tablet.isAccepted())
-            return;
-        const QEvent::Type mouseType = type == QEvent::TabletPress     ? QEvent::MouseButtonPress
-                                       : type == QEvent::TabletRelease ? QEvent::MouseButtonRelease
-                                                                       : QEvent::MouseMove;
-        QMouseEvent mouse(mouseType, QPointF(at), QPointF(at), global, button, buttons, Qt::NoModifier,
-                          Qt::MouseEventSynthesizedByQt, &TestStylus());
-        QCoreApplication::sendEvent(Window(), &mouse);
+        platform::testing::SendPenToWindow(Window(), type, at, buttons);
     }
 
     void Press(Device device, QWidget* target) {
