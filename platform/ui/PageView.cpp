@@ -1,14 +1,18 @@
 #include "platform/ui/PageView.h"
 
+#include "platform/input/Manipulation.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/PointerRouter.h"
+#include "platform/ui/ManipulationRecognizer.h"
 
 #include <QApplication>
 #include <QGraphicsScene>
+#include <QLineF>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTabletEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace mq::platform {
@@ -25,6 +29,21 @@ PageView::PageView(QWidget* parent)
 
     setTransformationAnchor(QGraphicsView::AnchorViewCenter);
     setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Resizes and scene changes move the offsets too.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, &PageView::NotifyViewChanged);
+        connect(bar, &QScrollBar::rangeChanged, this, &PageView::NotifyViewChanged);
+    }
+    // First in line, so a contact on no element pans before anything else sees it.
+    _router->AddInterceptor(this);
+    connect(_router, &PointerRouter::DoubleTappedUnhandled, this, [this](QPointF position) {
+        if (_isDoubleTapEnabled)
+            emit DoubleTapped(position);
+    });
+    _clock.start();
+    _announced = CurrentViewState();
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     viewport()->setAttribute(Qt::WA_TabletTracking);
     viewport()->setMouseTracking(true);
@@ -35,6 +54,10 @@ PageView::PageView(QWidget* parent)
 
 PageView::~PageView() {
     qApp->removeEventFilter(this);
+    _router->RemoveInterceptor(this);
+    // Tearing the scene down moves the scroll bars: nobody hears of it.
+    horizontalScrollBar()->disconnect(this);
+    verticalScrollBar()->disconnect(this);
     // The items go while the view is still whole: an ink canvas detaching
     // from it must not meet a half-destroyed view.
     setScene(nullptr);
@@ -45,8 +68,265 @@ PageView::~PageView() {
 void PageView::SetZoom(double zoom) {
     if (!std::isfinite(zoom) || zoom <= 0)
         return;
+    ++_viewChangeDepth;
     _zoom = zoom;
+    _zoomFactor = zoom / _boxScale;
     setTransform(QTransform::fromScale(zoom, zoom));
+    --_viewChangeDepth;
+    NotifyViewChanged();
+}
+
+void PageView::ApplyScale(double boxScale, double zoomFactor) {
+    _boxScale = boxScale;
+    _zoomFactor = zoomFactor;
+    _zoom = boxScale * zoomFactor;
+    setTransform(QTransform::fromScale(_zoom, _zoom));
+}
+
+void PageView::SetPageBoxSize(QSizeF size) {
+    if (!std::isfinite(size.width()) || !std::isfinite(size.height()) || size.width() <= 0 || size.height() <= 0)
+        return;
+    ++_viewChangeDepth;
+    _box = size;
+    ApplyScale(size.width() / PageWidth, _zoomFactor);
+    UpdateSceneRect();
+    --_viewChangeDepth;
+    NotifyViewChanged();
+}
+
+void PageView::SetPageBoxMargin(const QMarginsF& margin) {
+    ++_viewChangeDepth;
+    _boxMargin = margin;
+    UpdateSceneRect();
+    --_viewChangeDepth;
+    NotifyViewChanged();
+}
+
+void PageView::SetMinZoomFactor(float value) {
+    if (!std::isfinite(value) || value <= 0)
+        return;
+    _minZoomFactor = value;
+    _maxZoomFactor = std::max(_maxZoomFactor, value);
+}
+
+void PageView::SetMaxZoomFactor(float value) {
+    if (!std::isfinite(value) || value <= 0)
+        return;
+    _maxZoomFactor = std::max(value, _minZoomFactor);
+}
+
+double PageView::ClampedZoomFactor(double zoomFactor) const {
+    return std::clamp(zoomFactor, static_cast<double>(_minZoomFactor), static_cast<double>(_maxZoomFactor));
+}
+
+double PageView::HorizontalOffset() const {
+    return horizontalScrollBar()->value() - horizontalScrollBar()->minimum();
+}
+
+double PageView::VerticalOffset() const {
+    return verticalScrollBar()->value() - verticalScrollBar()->minimum();
+}
+
+double PageView::ScrollableWidth() const {
+    return horizontalScrollBar()->maximum() - horizontalScrollBar()->minimum();
+}
+
+double PageView::ScrollableHeight() const {
+    return verticalScrollBar()->maximum() - verticalScrollBar()->minimum();
+}
+
+bool PageView::ChangeView(std::optional<double> horizontalOffset, std::optional<double> verticalOffset,
+                          std::optional<float> zoomFactor, bool disableAnimation) {
+    // Every change is immediate, so there is no animation to disable.
+    Q_UNUSED(disableAnimation);
+    const auto finite = [](const auto& value) { return !value || std::isfinite(*value); };
+    if (!finite(horizontalOffset) || !finite(verticalOffset) || !finite(zoomFactor) || (zoomFactor && *zoomFactor <= 0))
+        return false;
+    ++_viewChangeDepth;
+    const double h = horizontalOffset.value_or(HorizontalOffset());
+    const double v = verticalOffset.value_or(VerticalOffset());
+    if (zoomFactor)
+        ApplyScale(_boxScale, ClampedZoomFactor(*zoomFactor));
+    // The scroll bars clamp to the scrollable extent.
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum() + static_cast<int>(std::lround(h)));
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum() + static_cast<int>(std::lround(v)));
+    --_viewChangeDepth;
+    NotifyViewChanged();
+    return true;
+}
+
+PageView::ViewState PageView::CurrentViewState() const {
+    return {_zoom, _zoomFactor, HorizontalOffset(), VerticalOffset()};
+}
+
+void PageView::NotifyViewChanged() {
+    if (_viewChangeDepth > 0)
+        return;
+    const ViewState now = CurrentViewState();
+    if (now == _announced)
+        return;
+    _announced = now;
+    emit ViewChanged();
+}
+
+void PageView::ZoomAbout(double zoomFactor, QPointF scenePoint, QPointF viewportPoint) {
+    ++_viewChangeDepth;
+    if (zoomFactor != _zoomFactor)
+        ApplyScale(_boxScale, zoomFactor);
+    const QPointF off = SceneToViewport(scenePoint) - viewportPoint;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + static_cast<int>(std::lround(off.x())));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(std::lround(off.y())));
+    --_viewChangeDepth;
+    NotifyViewChanged();
+}
+
+bool PageView::IsScrollViewerEnabled() const {
+    return _isZoomEnabled || _isHorizontalScrollEnabled || _isVerticalScrollEnabled;
+}
+
+PageView::ScrollContact* PageView::ScrollContactOf(quint32 pointerId) {
+    if (!_scroll)
+        return nullptr;
+    for (ScrollContact& contact : _scroll->contacts) {
+        if (contact.pointerId == pointerId)
+            return &contact;
+    }
+    return nullptr;
+}
+
+bool PageView::InterceptPointerInput(const PointerInput& input, UIElement* hit) {
+    if (ScrollContactOf(input.Point.PointerId)) {
+        switch (input.Kind) {
+        case PointerEventKind::Moved:
+            ScrollMoved(input);
+            break;
+        case PointerEventKind::Released:
+        case PointerEventKind::Canceled:
+        case PointerEventKind::Left:
+            ScrollEnded(input);
+            break;
+        case PointerEventKind::Pressed: {
+            // A contact whose end we never saw is pressed anew.
+            ScrollContact& contact = *ScrollContactOf(input.Point.PointerId);
+            contact.start = contact.position = input.Point.Position;
+            contact.pressTime = _clock.elapsed();
+            SetScrollBaseline();
+            break;
+        }
+        case PointerEventKind::WheelChanged:
+            break;
+        }
+        return true;
+    }
+    if (hit || !IsScrollViewerEnabled())
+        return false;
+    if (input.Kind == PointerEventKind::WheelChanged)
+        return ScrollWheel(input);
+    if (input.Kind != PointerEventKind::Pressed)
+        return false;
+    const PointerPoint& p = input.Point;
+    // The right mouse button and the pen barrel make context gestures, not drags.
+    if ((p.DeviceType == PointerDeviceType::Mouse && !p.Properties.IsLeftButtonPressed) ||
+        (p.DeviceType == PointerDeviceType::Pen && p.Properties.IsBarrelButtonPressed))
+        return false;
+    ScrollPressed(input);
+    return true;
+}
+
+void PageView::SetScrollBaseline() {
+    ScrollSession& session = *_scroll;
+    QList<QPointF> positions;
+    for (const ScrollContact& contact : session.contacts)
+        positions.append(contact.position);
+    session.baseCentroid = Centroid(positions);
+    session.anchorScene = ViewportToScene(session.baseCentroid);
+    session.baseSpan = positions.size() >= 2 ? QLineF(positions[0], positions[1]).length() : 0;
+    session.baseFactor = _zoomFactor;
+}
+
+void PageView::ScrollPressed(const PointerInput& input) {
+    if (!_scroll)
+        _scroll.emplace();
+    const PointerPoint& p = input.Point;
+    _scroll->contacts.push_back({p.PointerId, p.DeviceType, p.Position, p.Position, _clock.elapsed()});
+    SetScrollBaseline();
+}
+
+void PageView::ScrollMoved(const PointerInput& input) {
+    ScrollSession& session = *_scroll;
+    ScrollContactOf(input.Point.PointerId)->position = input.Point.Position;
+    if (!session.started) {
+        // Small wobbles of a tap do not move the page.
+        const bool farEnough = std::any_of(session.contacts.begin(), session.contacts.end(), [](const auto& c) {
+            return QLineF(c.start, c.position).length() >= ManipulationRecognizer::StartThreshold;
+        });
+        if (!farEnough)
+            return;
+        session.started = true;
+    }
+    QList<QPointF> positions;
+    for (const ScrollContact& contact : session.contacts)
+        positions.append(contact.position);
+    const QPointF centroid = Centroid(positions);
+    double factor = _zoomFactor;
+    if (_isZoomEnabled && positions.size() >= 2 && session.baseSpan > 0) {
+        const double span = QLineF(positions[0], positions[1]).length();
+        factor = ClampedZoomFactor(session.baseFactor * span / session.baseSpan);
+    }
+    // A direction that does not scroll keeps the anchor where it was; zooming still moves it.
+    const QPointF target(_isHorizontalScrollEnabled ? centroid.x() : session.baseCentroid.x(),
+                         _isVerticalScrollEnabled ? centroid.y() : session.baseCentroid.y());
+    ZoomAbout(factor, session.anchorScene, target);
+}
+
+void PageView::ScrollEnded(const PointerInput& input) {
+    ScrollSession& session = *_scroll;
+    auto it = std::find_if(session.contacts.begin(), session.contacts.end(),
+                           [&](const ScrollContact& c) { return c.pointerId == input.Point.PointerId; });
+    const ScrollContact ended = *it;
+    session.contacts.erase(it);
+    if (!session.contacts.empty()) {
+        SetScrollBaseline();
+        return;
+    }
+    const bool tapped = !session.started && input.Kind == PointerEventKind::Released &&
+                        QLineF(ended.start, input.Point.Position).length() <= PointerRouter::TapSlop &&
+                        _clock.elapsed() - ended.pressTime < PointerRouter::TapTime;
+    _scroll.reset();
+    if (tapped)
+        ScrollTapped(ended, input.Point.Position);
+}
+
+void PageView::ScrollTapped(const ScrollContact& contact, QPointF position) {
+    // The same rules as the element tree's double tap.
+    const bool sameSource = _lastTap.valid && _lastTap.device == contact.device &&
+                            (contact.device == PointerDeviceType::Touch || _lastTap.pointerId == contact.pointerId);
+    if (sameSource && QLineF(_lastTap.position, position).length() <= PointerRouter::DoubleTapSlop &&
+        contact.pressTime - _lastTap.time <= PointerRouter::DoubleTapTime) {
+        _lastTap.valid = false;
+        if (_isDoubleTapEnabled)
+            emit DoubleTapped(position);
+        return;
+    }
+    _lastTap = {true, contact.pointerId, contact.device, position, _clock.elapsed()};
+}
+
+bool PageView::ScrollWheel(const PointerInput& input) {
+    const int delta = input.Point.Properties.MouseWheelDelta;
+    if (input.Modifiers.testFlag(Qt::ControlModifier)) {
+        if (!_isZoomEnabled)
+            return false;
+        // A tenth per notch of the wheel, about the cursor.
+        const double factor = ClampedZoomFactor(_zoomFactor * std::pow(1.1, delta / 120.0));
+        ZoomAbout(factor, ViewportToScene(input.Point.Position), input.Point.Position);
+        return true;
+    }
+    if (!_isVerticalScrollEnabled)
+        return false;
+    QScrollBar* bar = verticalScrollBar();
+    const double step = QApplication::wheelScrollLines() * bar->singleStep();
+    bar->setValue(bar->value() - static_cast<int>(std::lround(delta / 120.0 * step)));
+    return true;
 }
 
 void PageView::SetRotationQuarterTurns(int quarterTurns) {
@@ -63,7 +343,16 @@ int PageView::RotationQuarterTurns() const {
 }
 
 void PageView::UpdateSceneRect() {
-    _scene->setSceneRect(_grid->mapRectToScene(QRectF(0, 0, PageWidth, PageHeight)));
+    if (_box.isEmpty()) {
+        _scene->setSceneRect(_grid->mapRectToScene(QRectF(0, 0, PageWidth, PageHeight)));
+        return;
+    }
+    // The box lays the grid out unturned: its turn and scale happen inside the box.
+    const QRectF layout(_grid->pos(), QSizeF(_grid->Width(), _grid->Height()));
+    QRectF box(QPointF(), _box / _boxScale);
+    box.moveCenter(layout.center());
+    const QMarginsF margin = _boxMargin / _boxScale;
+    _scene->setSceneRect(box.marginsAdded(margin));
 }
 
 void PageView::AddInputInterceptor(PointerInputInterceptor* interceptor) {

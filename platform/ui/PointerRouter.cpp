@@ -182,7 +182,8 @@ void PointerRouter::RaiseTap(PointerState& state, const PointerInput& input, UIE
         state.pressTime - _lastTap.time <= DoubleTapTime) {
         // The second tap of a pair is a DoubleTapped instead of a Tapped.
         _lastTap.valid = false;
-        Raise(hit, RoutedEvent::DoubleTapped, input);
+        if (!Raise(hit, RoutedEvent::DoubleTapped, input))
+            emit DoubleTappedUnhandled(input.Point.Position);
         return;
     }
     _lastTap = {true, p.PointerId, p.DeviceType, p.Position, _clock.elapsed()};
@@ -240,12 +241,13 @@ void PointerRouter::RaiseBubbling(UIElement* origin, RoutedEvent event, PointerR
     }
 }
 
-void PointerRouter::Raise(UIElement* origin, RoutedEvent event, const PointerInput& input, HoldingState holding) {
+bool PointerRouter::Raise(UIElement* origin, RoutedEvent event, const PointerInput& input, HoldingState holding) {
     if (!origin)
-        return;
+        return false;
     PointerRoutedEventArgs e(input, _view, origin);
     e.HoldingState = holding;
     RaiseBubbling(origin, event, e);
+    return e.Handled;
 }
 
 void PointerRouter::UpdateOver(PointerState& state, UIElement* hit, const PointerInput& input) {

@@ -65,6 +65,11 @@ public:
     // Cancels every pointer that is down, as when the view goes away.
     void CancelAll();
 
+signals:
+    // A DoubleTapped that no element handled, or one on no element at all;
+    // position in viewport coordinates.
+    void DoubleTappedUnhandled(QPointF position);
+
 private:
     struct PointerState;
 
@@ -77,7 +82,8 @@ private:
     void Consumed(const PointerInput& input);
 
     void RaiseBubbling(UIElement* origin, RoutedEvent event, PointerRoutedEventArgs& e);
-    void Raise(UIElement* origin, RoutedEvent event, const PointerInput& input,
+    // Whether a handler marked the event handled.
+    bool Raise(UIElement* origin, RoutedEvent event, const PointerInput& input,
                HoldingState holding = HoldingState::Started);
     void UpdateOver(PointerState& state, UIElement* hit, const PointerInput& input);
     void LoseCapture(PointerState& state, const PointerInput& input);
