@@ -1,48 +1,64 @@
-#include "book/LoadedDrawingBook.h"
 #include "platform/core/FireAndForget.h"
 #include "platform/core/Version.h"
-#include "platform/core/WaitFor.h"
+#include "shell/App.h"
 
+#include <QApplication>
 #include <QCoroTask>
-#include <QGuiApplication>
+#include <QDir>
+#include <QTimer>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-// Until the main page exists the application loads the working book,
-// reports what it holds and exits.
-QCoro::Task<int> Report() {
-    co_await mq::LoadedDrawingBook::Initialize();
-    const mq::DrawingBookPtr book = mq::LoadedDrawingBook::Book;
-    qsizetype strokes = 0;
-    qsizetype items = 0;
-    for (const auto& page : book->Pages) {
-        strokes += page->InkContainer.Count();
-        items += page->Images.size();
+// Starts the application object inside the event loop and ends the process
+// when it is not going to show a window.
+QCoro::Task<void> Run(mq::App* application, QStringList arguments, QString workingDirectory) {
+    mq::App::StartResult result = mq::App::StartResult::Running;
+    bool failed = false;
+    QString failure;
+    try {
+        result = co_await application->Start(std::move(arguments), std::move(workingDirectory));
+    } catch (...) {
+        failed = true;
+        failure = mq::platform::CurrentExceptionText();
     }
-    std::printf("pages=%lld strokes=%lld items=%lld\n", static_cast<long long>(book->Pages.Count()),
-                static_cast<long long>(strokes), static_cast<long long>(items));
-    co_return 0;
+    if (failed) {
+        std::fprintf(stderr, "Tavrel Marqueboard could not start: %s\n", qPrintable(failure));
+        QCoreApplication::exit(1);
+    } else if (result == mq::App::StartResult::HandedOver) {
+        QCoreApplication::exit(0);
+    } else if (result == mq::App::StartResult::Refused) {
+        std::fprintf(stderr, "Tavrel Marqueboard is already running but does not answer.\n");
+        QCoreApplication::exit(1);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Page pictures are drawn with fonts and painters: a GUI application,
-    // even though no window is shown yet.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Tavrel Marqueboard %s\n", mq::platform::VersionText);
+            return 0;
+        }
+    }
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marqueboard"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(mq::platform::VersionText));
-    std::printf("Tavrel Marqueboard %s\n", mq::platform::VersionText);
-    int code = 1;
-    try {
-        code = mq::platform::WaitFor(Report());
-    } catch (...) {
-        std::fprintf(stderr, "The drawing book could not be loaded: %s\n",
-                     qPrintable(mq::platform::CurrentExceptionText()));
+    QGuiApplication::setDesktopFileName(QStringLiteral("marqueboard"));
+    // Closing the window starts the suspension, which quits when the page is saved.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString workingDirectory = QDir::currentPath();
+    int code = 0;
+    {
+        mq::App application;
+        QTimer::singleShot(0, &application, [&application, arguments, workingDirectory] {
+            mq::platform::FireAndForget(Run(&application, arguments, workingDirectory), "start the application");
+        });
+        code = QApplication::exec();
     }
     return code;
 }

@@ -19,6 +19,10 @@ namespace {
 // One message holds exactly one pair with a string value; anything else is nothing.
 } // namespace
 
+static_assert(CompanionService::PictureChunkSize % 4 == 0 &&
+                  CompanionService::PictureChunkSize + 64 < platform::JsonLines::MaxLineSize,
+              "a picture piece is whole base64 and fits one line");
+
 CompanionService::CompanionService(QObject* parent) : QObject(parent) {}
 
 void CompanionService::Start() {
@@ -63,7 +67,10 @@ void CompanionService::TakeScreenshot() {
     }
     auto* data = new QMimeData;
     data->setData(QStringLiteral("image/png"), png);
-    QGuiApplication::clipboard()->setMimeData(data);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data);
+    if (_sendsPicture && !clipboard->ownsClipboard())
+        SendPicture(png);
     Answer(QStringLiteral("content"), QStringLiteral("importimage"));
 }
 
@@ -76,6 +83,12 @@ QImage CompanionService::GrabScreen() {
     if (!screen)
         return {};
     return screen->grabWindow(0).toImage();
+}
+
+void CompanionService::SendPicture(const QByteArray& png) {
+    const QByteArray text = png.toBase64();
+    for (qsizetype at = 0; at < text.size(); at += PictureChunkSize)
+        Answer(QStringLiteral("picture"), QString::fromLatin1(text.mid(at, PictureChunkSize)));
 }
 
 void CompanionService::Answer(const QString& key, const QString& value) {

@@ -10,6 +10,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     mq::companion::CompanionService service;
+    service.SetSendsPicture(
+        application.arguments().contains(QLatin1String(mq::companion::CompanionService::PictureFallbackArgument)));
     service.Start();
     return application.exec();
 }

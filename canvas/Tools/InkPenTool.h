@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/DrawingDevices.h"
 #include "canvas/Tools/IDrawingTool.h"
 #include "platform/ui/InkPresenter.h"
 
@@ -39,6 +40,8 @@ public:
                                                           platform::CoreInputDeviceTypes::Pen |
                                                           platform::CoreInputDeviceTypes::Mouse;
     QSizeF SizeForTouch;
+    // The devices found at start; the main page sets it with Global's.
+    mq::DrawingDevices DrawingDevices = mq::DrawingDevices::Pen;
     // The pen's colour, for the pen's return after the highlighter.
     QColor LastPenColor = Qt::black;
     QSizeF SizeForPen;

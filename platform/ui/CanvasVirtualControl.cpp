@@ -257,12 +257,15 @@ void CanvasVirtualControl::paint(QPainter* painter, const QStyleOptionGraphicsIt
     if (exposed.isEmpty())
         return;
     const qreal deviceRatio = painter->device()->devicePixelRatio();
-    const QTransform device = painter->deviceTransform();
+    // The world transform, not the device transform: the latter also holds
+    // where the widget lies in its window's backing store when only part of
+    // the window is repainted, and that offset is applied again below.
+    const QTransform world = painter->worldTransform();
     // When the device shows the tiles at their own resolution, they are copied
     // pixel for pixel at whole-pixel places: sharp, and no seams between them.
-    const bool pixelForPixel = device.type() <= QTransform::TxScale && SameScale(device.m11(), _dpiScale) &&
-                               SameScale(device.m22(), _dpiScale);
-    const QPoint offset(qRound(device.dx()), qRound(device.dy()));
+    const bool pixelForPixel = world.type() <= QTransform::TxScale && SameScale(world.m11() * deviceRatio, _dpiScale) &&
+                               SameScale(world.m22() * deviceRatio, _dpiScale);
+    const QPoint offset(qRound(world.dx() * deviceRatio), qRound(world.dy() * deviceRatio));
 
     painter->save();
     if (pixelForPixel)

@@ -1,10 +1,9 @@
 #include "platform/ui/FileOpenPicker.h"
 
-#include <QCoroFuture>
+#include "platform/ui/FileDialogAnswer.h"
+
 #include <QDir>
 #include <QFileDialog>
-#include <QFuture>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <memory>
@@ -92,27 +91,7 @@ QCoro::Task<std::optional<StorageFile>> FileOpenPicker::PickSingleFileAsync() {
     dialog->setDirectory(StartFolder());
     dialog->setNameFilter(NameFilter());
 
-    // Settled exactly once: by the answer, or with none when the dialog is
-    // destroyed unanswered (its window closed under it).
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    promise->start();
-    auto settle = [promise](std::optional<QString> path) {
-        if (promise->future().isFinished())
-            return;
-        promise->addResult(std::move(path));
-        promise->finish();
-    };
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, settle](int result) {
-        const QStringList chosen = dialog->selectedFiles();
-        settle(result == QDialog::Accepted && !chosen.isEmpty() ? std::optional<QString>(chosen.first())
-                                                                : std::nullopt);
-        dialog->deleteLater();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [settle] { settle(std::nullopt); });
-    QFuture<std::optional<QString>> answer = promise->future();
-    dialog->open();
-
-    const std::optional<QString> path = co_await answer;
+    const std::optional<QString> path = co_await AwaitChosenPath(dialog);
     std::optional<StorageFile> file;
     if (path && !path->isEmpty())
         file.emplace(*path);

@@ -1,11 +1,10 @@
 #include "platform/ui/FileSavePicker.h"
 
-#include <QCoroFuture>
+#include "platform/ui/FileDialogAnswer.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFuture>
-#include <QPromise>
 #include <QRegularExpression>
 #include <memory>
 
@@ -140,29 +139,9 @@ QCoro::Task<std::optional<StorageFile>> FileSavePicker::PickSaveFileAsync() {
     if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."))
         dialog->selectFile(QDir(StartFolder()).filePath(name));
 
-    // Settled exactly once: by the answer, or with none when the dialog is
-    // destroyed unanswered (its window closed under it).
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    promise->start();
-    auto settle = [promise](std::optional<QString> path) {
-        if (promise->future().isFinished())
-            return;
-        promise->addResult(std::move(path));
-        promise->finish();
-    };
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, settle](int result) {
-        const QStringList chosen = dialog->selectedFiles();
-        // A native dialog does not pass through SaveDialog::accept.
-        settle(result == QDialog::Accepted && !chosen.isEmpty()
-                   ? std::optional<QString>(dialog->Completed(chosen.first()))
-                   : std::nullopt);
-        dialog->deleteLater();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [settle] { settle(std::nullopt); });
-    QFuture<std::optional<QString>> answer = promise->future();
-    dialog->open();
-
-    const std::optional<QString> path = co_await answer;
+    // A native dialog does not pass through SaveDialog::accept.
+    const auto complete = [dialog](const QString& chosen) { return dialog->Completed(chosen); };
+    const std::optional<QString> path = co_await AwaitChosenPath(dialog, complete);
     std::optional<StorageFile> file = ToFile(path);
     co_return file;
 }

@@ -4,7 +4,9 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
+#include <QWidget>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -579,6 +581,36 @@ TEST_F(CanvasVirtualControlTest, FixedDpiScaleIgnoresTheView) {
     view.viewport()->grab();
     Settle();
     EXPECT_EQ(control->DpiScale(), 1);
+}
+
+// What the window shows after a drawing session, not a fresh paint of the
+// widget: the view lies inside its window, so a partial repaint draws into
+// the window's backing store at an offset.
+TEST_F(CanvasVirtualControlTest, APartialRepaintInsideAWindowShowsTheTilesWhereAFullOneDoes) {
+    control->SetDpiScale(0.675);
+    QObject::connect(control, &CanvasVirtualControl::RegionsInvalidated, control,
+                     [this](const QList<QRectF>& regions, QRectF) {
+                         for (const QRectF& region : regions)
+                             control->CreateDrawingSession(region)->Clear(Qt::transparent);
+                     });
+    QWidget window;
+    auto* view = new QGraphicsView(&scene, &window);
+    view->setGeometry(55, 54, 1400, 800);
+    view->scale(0.675, 0.675);
+    window.resize(1500, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Settle();
+    control->CreateDrawingSessionOver(QRectF(200, 250, 1500, 100))
+        ->Painter()
+        .fillRect(QRectF(200, 250, 1500, 100), Qt::black);
+    Settle();
+    const auto shown = [&window] { return window.screen()->grabWindow(window.winId()).toImage(); };
+    const QImage partial = shown();
+    view->viewport()->repaint();
+    Settle();
+    EXPECT_EQ(partial, shown());
+    EXPECT_TRUE(IsColor(partial.pixel(view->mapTo(&window, view->mapFromScene(QPointF(1600, 330)))), Qt::black));
 }
 
 } // namespace

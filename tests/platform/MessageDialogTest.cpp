@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -134,17 +135,24 @@ TEST_P(MessageDialogDismissal, ChoosesTheCancelCommandOrNone) {
     MessageDialog question = SaveQuestion();
     question.CancelCommandIndex = GetParam().cancelIndex;
     auto task = Show(question);
-    QMessageBox* box = MessageDialog::OpenDialogForTesting();
-    ASSERT_NE(box, nullptr);
+    // The answered box deletes itself later, possibly while the answer is awaited.
+    const QPointer<QMessageBox> box = MessageDialog::OpenDialogForTesting();
+    ASSERT_FALSE(box.isNull());
     if (GetParam().how == Dismissal::EscapeKey)
         QTest::keyClick(box, Qt::Key_Escape);
     else
         box->close();
+    // Dismissing hides the box at once, not only once it is deleted.
+    ASSERT_FALSE(box.isNull());
+    EXPECT_FALSE(box->isVisible());
     const std::optional<UICommand> command = Await(std::move(task));
     ASSERT_EQ(command.has_value(), GetParam().answer.has_value());
-    if (command)
+    if (command) {
         EXPECT_EQ(command->Id, *GetParam().answer);
-    EXPECT_FALSE(box->isVisible());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
+    EXPECT_EQ(MessageDialog::OpenDialogForTesting(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(MessageDialog, MessageDialogDismissal,

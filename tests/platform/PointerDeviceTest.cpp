@@ -3,6 +3,7 @@
 #include <QInputDevice>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 namespace mq::platform {
@@ -28,8 +29,9 @@ TEST_P(PointerDeviceKinds, ListsTheSystemsDeviceAsItsKind) {
     const qsizetype touch = Count(PointerDeviceType::Touch);
     const qsizetype pen = Count(PointerDeviceType::Pen);
     const qsizetype mouse = Count(PointerDeviceType::Mouse);
-    const QPointingDevice* device = QTest::createTouchDevice(GetParam().registered);
-    ASSERT_TRUE(QInputDevice::devices().contains(device));
+    // The caller owns the device; deleting it takes it off the system's list again.
+    auto device = std::unique_ptr<QPointingDevice>(QTest::createTouchDevice(GetParam().registered));
+    ASSERT_TRUE(QInputDevice::devices().contains(device.get()));
 
     const auto expected = [&](PointerDeviceType type, qsizetype before) {
         return before + (GetParam().listedAs == type ? 1 : 0);
@@ -37,8 +39,15 @@ TEST_P(PointerDeviceKinds, ListsTheSystemsDeviceAsItsKind) {
     EXPECT_EQ(Count(PointerDeviceType::Touch), expected(PointerDeviceType::Touch, touch));
     EXPECT_EQ(Count(PointerDeviceType::Pen), expected(PointerDeviceType::Pen, pen));
     EXPECT_EQ(Count(PointerDeviceType::Mouse), expected(PointerDeviceType::Mouse, mouse));
-    if (GetParam().listedAs)
+    if (GetParam().listedAs) {
         EXPECT_TRUE(GetPointerDevices().contains(PointerDeviceInfo{*GetParam().listedAs, device->name()}));
+    }
+
+    // The list is read afresh: a device that went away is no longer counted.
+    device.reset();
+    EXPECT_EQ(Count(PointerDeviceType::Touch), touch);
+    EXPECT_EQ(Count(PointerDeviceType::Pen), pen);
+    EXPECT_EQ(Count(PointerDeviceType::Mouse), mouse);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,324 @@
+#pragma once
+
+#include "book/DrawingBook.h"
+#include "book/DrawingPage.h"
+#include "canvas/ContentModificationType.h"
+#include "platform/core/AsyncMutex.h"
+#include "platform/storage/StorageItems.h"
+#include "shell/Controls/ButtonActionEventArgs.h"
+#include "shell/Controls/ColorEventArgs.h"
+#include "shell/Controls/PageBackgroundImageEvent.h"
+#include "shell/MajorMode.h"
+#include "shell/Toolbar/ToolSelectedEventEventArgs.h"
+#include "shell/Toolbar/Tools.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QMarginsF>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QNetworkAccessManager;
+
+namespace mq::platform {
+class BusyIndicator;
+class Canvas;
+class CanvasVirtualControl;
+class CoreInkIndependentInputSource;
+struct CoreInkIndependentPointerEventArgs;
+class CoreWindow;
+class Ellipse;
+class Image;
+class InkCanvas;
+class PageView;
+} // namespace mq::platform
+
+namespace mq {
+
+class BackGroundSelector;
+class BackgroundSelector;
+class ColorPicker;
+class IDrawingTool;
+class ImageEditor;
+class InkPenTool;
+class LaserPointer;
+class LassoSelector;
+class PageIndexControl;
+class PointEraser;
+class RenderManager;
+class StateRecorder;
+class ToolbarControl;
+class ToolbarImageButton;
+struct ModeChangedEventArgs;
+
+// Which parts of the displayed page SaveCurrentPage takes over into the book.
+enum class PageSaveTarget {
+    FollowingMajorMode = 0,
+    Complete = 1,
+    InkOnly = 2,
+    Images = 3,
+    Background = 4,
+    BackgroundImage = 5
+};
+
+// The application's one page: the open book's displayed page with its ink,
+// items and background, the toolbar and the side colour pickers, the page and
+// view buttons. It owns the ink surface, the drawing tools, the image layer
+// editor and the undo recorder, and turns toolbar, keyboard, pointer and page
+// events into their calls.
+//
+// Page-changing work (previous, next, change to a page, undo, redo, insert,
+// delete) and the document commands run one at a time: each public entry
+// point holds PageOperations for its whole length and calls the unlocked
+// steps of the others.
+class MainPage : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int CurrentPageIndex READ CurrentPageIndex WRITE SetCurrentPageIndex NOTIFY PropertyChanged)
+    Q_PROPERTY(int TotalPages READ TotalPages WRITE SetTotalPages NOTIFY PropertyChanged)
+    Q_PROPERTY(QString DrawingBookName READ DrawingBookName WRITE SetDrawingBookName NOTIFY PropertyChanged)
+public:
+    static inline const QString AppDisplayName = QStringLiteral("Tavrel Marqueboard");
+    // The resize-completed event: a window size that stayed still this long.
+    static constexpr int ResizeCompletedDelayMs = 300;
+
+    explicit MainPage(QWidget* parent = nullptr);
+    ~MainPage() override;
+
+    // --- Components ---
+    // Asks the share service to remove a shared file; nothing shares yet.
+    QNetworkAccessManager* HttpClient = nullptr;
+    QList<IDrawingTool*> DrawingTools;
+    StateRecorder* Recorder = nullptr;
+    mq::RenderManager* RenderManager = nullptr;
+    std::unique_ptr<mq::InkPenTool> InkPenTool;
+    mq::LaserPointer* LaserPointer = nullptr;
+    mq::LassoSelector* LassoSelector = nullptr;
+    mq::ImageEditor* ImageEditor = nullptr;
+    mq::PointEraser* PointEraser = nullptr;
+    mq::BackgroundSelector* BackgroundSelector = nullptr;
+    std::unique_ptr<platform::CoreWindow> Window;
+
+    // --- State ---
+    DrawingBookPtr DrawingBook;
+    DrawingPagePtr CurrentPage;
+    bool HasPen = false;
+    bool HasTouch = false;
+    bool HasPenAndTouch = false;
+    QPointer<platform::CoreInkIndependentInputSource> InkInputSource;
+    QMarginsF DrawingGridMargin;
+    double LastDisplayScale = -1.0;
+    QSize LastScreenSize;
+    double ButtonSize = 54;
+    double MenuWidth = 0;
+    double MenuRowHeight = 0;
+    int MenuFontSize = 16;
+    // The touch-drawing row of the main menu, which is not built yet: whether
+    // it is shown and its text.
+    bool TouchDrawingItemVisible = false;
+    QString TouchDrawingItemText;
+    platform::AsyncMutex PageOperations;
+
+    int CurrentPageIndex() const { return _currentPageIndex; }
+    void SetCurrentPageIndex(int value);
+    int TotalPages() const { return _totalPages; }
+    void SetTotalPages(int value);
+    QString DrawingBookName() const { return _drawingBookName; }
+    void SetDrawingBookName(const QString& value);
+
+    // --- Page elements ---
+    platform::PageView* MyScrollViewer = nullptr;
+    platform::Canvas* DrawingGrid = nullptr;
+    platform::Canvas* BackgroundGrid = nullptr;
+    platform::Image* PageBackgroundImage = nullptr;
+    platform::Canvas* myImageCanvas = nullptr;
+    platform::Canvas* InkGrid = nullptr;
+    platform::CanvasVirtualControl* My2dCanvasControl = nullptr;
+    platform::InkCanvas* myInkCanvas = nullptr;
+    platform::Canvas* myToolCanvas = nullptr;
+    platform::Ellipse* EraserEllipse = nullptr;
+    ToolbarControl* MainToolBar = nullptr;
+    ColorPicker* ColorPickerLeft = nullptr;
+    ColorPicker* ColorPickerRight = nullptr;
+    platform::BusyIndicator* BusyIndicator = nullptr;
+    QWidget* TopBar = nullptr;
+    QWidget* FullScreenBar = nullptr;
+    QWidget* PageArea = nullptr;
+    QWidget* BottomButtonPanel = nullptr;
+    ToolbarImageButton* PageManipulationButton = nullptr;
+    ToolbarImageButton* BackgroundButton = nullptr;
+    ToolbarImageButton* FitButton = nullptr;
+    ToolbarImageButton* RotateButton = nullptr;
+    ToolbarImageButton* FullScreenButton = nullptr;
+    ToolbarImageButton* ExitFullScreenButton = nullptr;
+    ToolbarImageButton* DeletePageButton = nullptr;
+    QLabel* BookNameText = nullptr;
+    QLabel* PageNumberText = nullptr;
+    QLabel* PageCountText = nullptr;
+    QFrame* BackgroundPickerFlyout = nullptr;
+    BackGroundSelector* BackgroundPicker = nullptr;
+    PageIndexControl* PageIndex = nullptr;
+
+    // --- Construction, loading and wiring ---
+    void InitializeComponent();
+    void LoadCanvasState();
+    void MainPage_OnLoading();
+    QCoro::Task<void> MyPage_Loaded();
+    void Page_Unloaded();
+    // Only a navigation back to the page does anything.
+    void OnNavigatedTo(bool back);
+    void InitDrawingDevices();
+    void SetUpPenAndTouch(bool touchDrawing);
+    void SetTouchDrawingItemLabel();
+    void Core_PointerPressing(platform::CoreInkIndependentInputSource* sender,
+                              platform::CoreInkIndependentPointerEventArgs& args);
+    bool IsLoaded() const { return _loaded; }
+
+    // --- Tool routing and modes ---
+    void MainToolBar_ToolSelected(QObject* sender, const ToolSelectedEventEventArgs& e);
+    QCoro::Task<void> DoToolAction(Tools tool, ToolParam param);
+    void Global_OnModeChange(const ModeChangedEventArgs& e);
+    void EnterInkingMode();
+    void EnterPageManipulationMode();
+    void EnterImageEditingMode();
+    void EnterLassoMode();
+    void CancelPageManipulation();
+    void ShowHideImageEditingTool();
+    void PageManipulationButton_OnOnAction(QObject* sender, const ButtonActionEventArgs& e);
+    void StartPalmEraser();
+    void StopPalmEraser();
+    void ColorPickerLeft_OnToolSelected(QObject* sender, const ToolSelectedEventEventArgs& e);
+    QCoro::Task<void> ColorPickerLeft_OnColorSelected(QObject* sender, ColorPickerEventArgs e);
+    void BackgroundButton_OnOnAction(QObject* sender, const ButtonActionEventArgs& e);
+    void BackgroundColorPickerFlyout_OnClosed();
+    void LockItem_Click();
+    void LockRotateItem_OnClick();
+
+    // --- Pages: taking over, writing, navigation, undo and redo ---
+    QCoro::Task<void> SaveCurrentPage(PageSaveTarget target);
+    QCoro::Task<void> UpdateThumbnail(DrawingPagePtr page);
+    // Nobody waits for the writes; the returned task is for tests.
+    QCoro::Task<void> SaveDrawingPageToFile(QString pageId);
+    void PrepareCurrentPageDisplay();
+    void SetPrevNextButtonState();
+    bool CanChangePage(Tools tool) const;
+    QCoro::Task<void> ChangePage(Tools tool);
+    QCoro::Task<void> PerformPrevNext(Tools tool);
+    QCoro::Task<void> ChangeToPage(QString pageId, bool save);
+    QCoro::Task<void> ChangeToPage(int position);
+    QCoro::Task<void> PerformUndoRedo(Tools tool);
+    QCoro::Task<void> InsertNewPage();
+    QCoro::Task<void> DeleteCurrentPage();
+    QCoro::Task<void> DeletePageButton_OnOnAction(QObject* sender, ButtonActionEventArgs e);
+    QCoro::Task<void> InsertNewPageButton_OnOnAction(QObject* sender, ButtonActionEventArgs e);
+    // True when the page used the key.
+    bool CoreWindow_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    QCoro::Task<void> RecordContentModified(QObject* sender, ContentModificationType type);
+    QCoro::Task<void> ImageEditor_OnImageEditingFinshed(QObject* sender);
+    QCoro::Task<void> BackgroundPicker_OnUpdatePageBackground(QObject* sender, PageBackgroundImageEvent e);
+    void BackgroundSelector_BackgroundImageUpdated(QObject* sender);
+    QCoro::Task<void> SaveCurrentPageBackground();
+    // The suspension save; minimizing the window writes the same without
+    // clearing the temporary folder.
+    QCoro::Task<void> SaveCanvasState(bool clearTempFolder = true);
+
+    // --- Page display ---
+    void SetSizesForElements();
+    void SetCanvasSize(QSizeF size, bool force);
+    // The page box for a window of that size turned by rotation degrees;
+    // empty for a window with no area.
+    static QSizeF PageBoxSizeFor(QSizeF window, bool fullScreen, int rotation);
+    void SetCanvasBottomMargin();
+    void RotateDrawingDisplay();
+    void RotateButton_OnOnAction(QObject* sender, const ButtonActionEventArgs& e);
+    void FitButton_OnOnAction(QObject* sender, const ButtonActionEventArgs& e);
+    void ResetScrollZoomFactor();
+    void MyScrollViewer_DoubleTapped();
+    void MyScrollViewer_ViewChanged();
+    void SwapFullScreen();
+    void ButtonFullScreen_Click(QObject* sender, const ButtonActionEventArgs& e);
+    void SetUpUiForScreenSetting();
+    bool IsFullScreenMode() const;
+    void CoreWindow_SizeChanged();
+    void CoreWindow_ResizeCompleted();
+    void Page_SizeChanged(QSize size);
+    void MainPage_VisibleBoundsChanged();
+    void MainPage_DpiChanged();
+
+    // --- Document commands ---
+    QCoro::Task<bool> SaveDrawingBook();
+    QCoro::Task<void> SaveToNativeFormat(platform::StorageFile file);
+    QCoro::Task<bool> CheckSaveFirst();
+    QCoro::Task<void> NewDrawingBook();
+    QCoro::Task<void> OpenNewFile();
+    QCoro::Task<void> OpenDrawingBookFromFile(platform::StorageFile file);
+    QCoro::Task<void> LoadFromFile(platform::StorageFile file);
+
+    // --- The companion ---
+    QCoro::Task<void> StartScreenShot();
+    QCoro::Task<void> ImportScreenShot();
+
+    // --- Not built yet: the main menu, bringing items in, the page strip ---
+    void HideMainMenu();
+    QCoro::Task<void> PasteItemsFromClipboard();
+    QCoro::Task<void> BrowseForImage();
+    QCoro::Task<void> DoWebSearch();
+    void SetSizeForWebSearchCtrl(QSize size);
+
+signals:
+    void PropertyChanged(const QString& name);
+    // The loaded sequence has ended.
+    void Loaded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BuildScene();
+    void ConnectComponents();
+    // The view's own events: double tap, view changes, the screen's resolution.
+    void ConnectDisplayEvents();
+    // The scroll viewer pans and zooms (page manipulation) or holds still.
+    void SetScrollViewerManipulation(bool on);
+    void UpdatePageTexts();
+    // Opens the document and empties the undo history; a failure is shown.
+    QCoro::Task<void> OpenAndForgetHistory(platform::StorageFile file);
+    QCoro::Task<void> ReportOpenFailure(QString failure);
+    // A message with one "OK"; the wait ends when it is closed.
+    QCoro::Task<void> ShowMessage(QString message);
+    void LayOutPageArea();
+    void TurnImageEditorOff();
+    void TurnImageEditorOn();
+    void StopLasso();
+    void AttachEraser();
+    void DetachEraser();
+    // The unlocked steps of the page operations; the public entry points
+    // hold PageOperations around them.
+    QCoro::Task<void> ChangePageUnlocked(Tools tool);
+    QCoro::Task<void> ChangeToPageUnlocked(QString pageId, bool save);
+    QCoro::Task<void> ChangeToPositionUnlocked(int position);
+    // Whether a key press belongs to a text field or a dialog first.
+    bool KeyBelongsElsewhere(QObject* receiver) const;
+    void ShowFailure(const QString& message);
+
+    int _currentPageIndex = 0;
+    int _totalPages = 1;
+    QString _drawingBookName = QStringLiteral("Untitled");
+    bool _loading = false;
+    bool _loaded = false;
+    bool _unloaded = false;
+    // The palm's start switched drawing off; only then does its end switch it on.
+    bool _palmStoppedDrawing = false;
+    QTimer _resizeCompleted;
+    QPointer<QWidget> _keyWindow;
+};
+
+} // namespace mq

@@ -1,0 +1,34 @@
+#include "canvas/Tools/ImageEditor.h"
+#include "platform/app/CompanionLink.h"
+#include "platform/core/FireAndForget.h"
+#include "shell/App.h"
+#include "shell/Global.h"
+#include "shell/MainPage.h"
+
+#include <QLoggingCategory>
+
+namespace mq {
+
+namespace {
+Q_LOGGING_CATEGORY(lcCompanionPage, "marqueboard.mainpage.companion")
+} // namespace
+
+QCoro::Task<void> MainPage::StartScreenShot() {
+    // No response is read; without a companion nothing is sent, and a
+    // failing send changes nothing in the application.
+    try {
+        if (platform::CompanionLink* connection = App::Connection())
+            connection->Send(QStringLiteral("screenshot"), QString());
+    } catch (...) {
+        qCDebug(lcCompanionPage) << "the screenshot request was not sent:" << platform::CurrentExceptionText();
+    }
+    co_return;
+}
+
+QCoro::Task<void> MainPage::ImportScreenShot() {
+    Global::SwitchToImageEditingModeChecked();
+    // The screenshot is in screen pixels; the display scale fits it to the page.
+    co_await ImageEditor->AddImageFromClipboardAsync(true);
+}
+
+} // namespace mq
