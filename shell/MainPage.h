@@ -289,6 +289,8 @@ private:
     // The scroll viewer pans and zooms (page manipulation) or holds still.
     void SetScrollViewerManipulation(bool on);
     void UpdatePageTexts();
+    // The document commands' turn of PageOperations, once every queued write is done.
+    QCoro::Task<platform::AsyncMutex::Guard> DocumentTurn();
     // Opens the document and empties the undo history; a failure is shown.
     QCoro::Task<void> OpenAndForgetHistory(platform::StorageFile file);
     QCoro::Task<void> ReportOpenFailure(QString failure);

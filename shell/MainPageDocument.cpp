@@ -143,12 +143,16 @@ QCoro::Task<bool> MainPage::SaveDrawingBook() {
     co_return false;
 }
 
+QCoro::Task<platform::AsyncMutex::Guard> MainPage::DocumentTurn() {
+    auto turn = co_await PageOperations.Lock();
+    // Writes asked for before the command go first: the document is made of them.
+    co_await DrawingPersistence::Queue().Drain();
+    co_return turn;
+}
+
 QCoro::Task<void> MainPage::SaveToNativeFormat(platform::StorageFile file) {
     QPointer<MainPage> self(this);
-    const auto turn = co_await PageOperations.Lock();
-    if (!self)
-        co_return;
-    co_await DrawingPersistence::Queue().Drain();
+    const auto turn = co_await DocumentTurn();
     if (!self)
         co_return;
     co_await WriteDocument(this, file);
@@ -183,10 +187,7 @@ QCoro::Task<void> MainPage::NewDrawingBook() {
     if (!self || !goOn)
         co_return;
 
-    const auto turn = co_await PageOperations.Lock();
-    if (!self)
-        co_return;
-    co_await DrawingPersistence::Queue().Drain();
+    const auto turn = co_await DocumentTurn();
     if (!self)
         co_return;
     // 2.
@@ -243,10 +244,7 @@ QCoro::Task<void> MainPage::OpenNewFile() {
 
 QCoro::Task<void> MainPage::OpenDrawingBookFromFile(platform::StorageFile file) {
     QPointer<MainPage> self(this);
-    const auto turn = co_await PageOperations.Lock();
-    if (!self)
-        co_return;
-    co_await DrawingPersistence::Queue().Drain();
+    const auto turn = co_await DocumentTurn();
     if (!self)
         co_return;
     co_await ReplaceBook(this, file);
