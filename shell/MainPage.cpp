@@ -79,6 +79,10 @@ MainPage::MainPage(QWidget* parent) : QWidget(parent) {
     if (BuildInfo::Build() != Build::Anniversary)
         connect(&_resizeCompleted, &QTimer::timeout, this, &MainPage::CoreWindow_ResizeCompleted);
 
+    _displayedPageWrite.setSingleShot(true);
+    connect(&_displayedPageWrite, &QTimer::timeout, this,
+            [this] { platform::FireAndForget(WriteDisplayedPage(), "write the displayed page"); });
+
     // 3. The presenter takes every device, inks, and leaves right-button drags to the eraser.
     platform::InkPresenter& presenter = myInkCanvas->InkPresenter();
     presenter.SetInputDeviceTypes(platform::CoreInputDeviceTypes::Mouse | platform::CoreInputDeviceTypes::Pen |
@@ -486,6 +490,7 @@ void MainPage::Page_Unloaded() {
     qApp->removeEventFilter(this);
     disconnect(&Global::Events(), &GlobalEvents::OnModeChange, this, &MainPage::Global_OnModeChange);
     _resizeCompleted.stop();
+    _displayedPageWrite.stop();
 }
 
 void MainPage::OnNavigatedTo(bool back) {

@@ -223,6 +223,10 @@ public:
     QCoro::Task<void> BackgroundPicker_OnUpdatePageBackground(QObject* sender, PageBackgroundImageEvent e);
     void BackgroundSelector_BackgroundImageUpdated(QObject* sender);
     QCoro::Task<void> SaveCurrentPageBackground();
+    // A crash must not take the displayed page's work with it: this long
+    // after its last change the page is written as when it is left.
+    int DisplayedPageWriteDelayMs = 3000;
+    QCoro::Task<void> WriteDisplayedPage();
     // The suspension save; minimizing the window writes the same without
     // clearing the temporary folder.
     QCoro::Task<void> SaveCanvasState(bool clearTempFolder = true);
@@ -320,6 +324,7 @@ private:
     // The palm's start switched drawing off; only then does its end switch it on.
     bool _palmStoppedDrawing = false;
     QTimer _resizeCompleted;
+    QTimer _displayedPageWrite;
     QPointer<QWidget> _keyWindow;
 };
 

@@ -453,12 +453,26 @@ bool MainPage::CoreWindow_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 QCoro::Task<void> MainPage::RecordContentModified(QObject*, ContentModificationType type) {
+    _displayedPageWrite.start(DisplayedPageWriteDelayMs);
     co_await SaveCurrentPage(type == ContentModificationType::InkStrokes ? PageSaveTarget::InkOnly
                                                                          : PageSaveTarget::Background);
 }
 
 QCoro::Task<void> MainPage::ImageEditor_OnImageEditingFinshed(QObject*) {
+    _displayedPageWrite.start(DisplayedPageWriteDelayMs);
     co_await SaveCurrentPage(PageSaveTarget::Background);
+}
+
+QCoro::Task<void> MainPage::WriteDisplayedPage() {
+    QPointer<MainPage> self(this);
+    // In turn with the page operations: a page being deleted is not written back.
+    const auto turn = co_await PageOperations.Lock();
+    if (!self || !CurrentPage)
+        co_return;
+    // The book record too: a book never written yet would not find its page again.
+    QCoro::Task<void> record = LoadedDrawingBook::SaveDrawingBook();
+    co_await SaveDrawingPageToFile(CurrentPage->Id);
+    co_await AwaitWrite(std::move(record), "the book record");
 }
 
 QCoro::Task<void> MainPage::BackgroundPicker_OnUpdatePageBackground(QObject*, PageBackgroundImageEvent e) {

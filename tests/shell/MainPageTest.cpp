@@ -438,3 +438,111 @@ TEST_F(MainPageTest, ControlSSavesTheDocumentUntilTheMenuOffersIt) {
 
 } // namespace
 } // namespace mq::testing
+
+namespace mq::testing {
+namespace {
+
+// The pen's stroke lies where the pen went on the page, however the page is
+// turned or zoomed.
+struct ViewCase {
+    const char* name;
+    int quarterTurns;
+    float zoom;
+};
+
+class MainPageViewTest : public MainPageTest, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(MainPageViewTest, APenStrokeLiesWhereThePenWentOnThePage) {
+    for (int turn = 0; turn < GetParam().quarterTurns; ++turn)
+        page->RotateDrawingDisplay();
+    if (GetParam().zoom != 1) {
+        // Zoomed in page manipulation, then back to inking: the zoom stays.
+        page->PageManipulationButton_OnOnAction(nullptr, {DualStateButtonAction::ClickedOn});
+        ASSERT_TRUE(View()->ChangeView(std::nullopt, std::nullopt, GetParam().zoom, true));
+        View()->centerOn(View()->DrawingGrid()->mapToScene(QPointF(960, 540)));
+        page->PageManipulationButton_OnOnAction(nullptr, {DualStateButtonAction::ClickedOff});
+        Settle();
+        ASSERT_FLOAT_EQ(View()->ZoomFactor(), GetParam().zoom);
+    }
+    const QPointF from(800, 450), to(1100, 620);
+    ASSERT_TRUE(Viewport()->rect().contains(At(from)));
+    ASSERT_TRUE(Viewport()->rect().contains(At(to)));
+    Draw(Device::Pen, from, to, 20);
+    Idle();
+    ASSERT_EQ(StrokesOnSurface(), 1);
+    const platform::InkStrokePtr stroke = page->RenderManager->InkContainer.GetStrokes().first();
+    const auto& points = stroke->GetInkPoints();
+    ASSERT_FALSE(points.empty());
+    // Within the few page units a whole viewport pixel covers.
+    const double tolerance = 2.0 / (Global::PageScale * GetParam().zoom) + 1;
+    EXPECT_NEAR(points.front().Position.x(), from.x(), tolerance);
+    EXPECT_NEAR(points.front().Position.y(), from.y(), tolerance);
+    EXPECT_NEAR(points.back().Position.x(), to.x(), tolerance);
+    EXPECT_NEAR(points.back().Position.y(), to.y(), tolerance);
+    // And it is on screen where it was drawn.
+    const QImage shown = Viewport()->grab().toImage();
+    const QPoint middle = At((from + to) / 2);
+    int dark = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            dark += qGray(shown.pixel(middle + QPoint(dx, dy))) < 128;
+    EXPECT_GT(dark, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, MainPageViewTest,
+                         ::testing::Values(ViewCase{"Upright", 0, 1}, ViewCase{"QuarterTurn", 1, 1},
+                                           ViewCase{"HalfTurn", 2, 1}, ViewCase{"ThreeQuarters", 3, 1},
+                                           ViewCase{"Zoomed", 0, 2.5f}, ViewCase{"TurnedAndZoomed", 1, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace mq::testing
+
+namespace mq::testing {
+namespace {
+
+TEST_F(MainPageTest, ARightButtonDragErasesOnThePageAndTheBookHearsOfIt) {
+    Draw(Device::Pen, {400, 500}, {1400, 500}, 30);
+    Idle();
+    ASSERT_EQ(StrokesOnSurface(), 1);
+    const QPointF cut(900, 500);
+    QTest::mousePress(Viewport(), Qt::RightButton, {}, At(cut + QPointF(0, -120)));
+    for (int k = 1; k <= 24; ++k) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(At(cut + QPointF(0, -120 + k * 10))),
+                         Viewport()->mapToGlobal(QPointF(At(cut + QPointF(0, -120 + k * 10)))), Qt::NoButton,
+                         Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Viewport(), &move);
+    }
+    QTest::mouseRelease(Viewport(), Qt::RightButton, {}, At(cut + QPointF(0, 120)));
+    Idle();
+    // Cut in two where the eraser crossed it, and the page in the book has the pieces.
+    EXPECT_EQ(StrokesOnSurface(), 2);
+    EXPECT_EQ(page->CurrentPage->InkContainer.Count(), 2);
+    EXPECT_TRUE(page->PointEraser->HandlersAttached);
+}
+
+} // namespace
+} // namespace mq::testing
+
+namespace mq::testing {
+namespace {
+
+TEST_F(MainPageTest, TheDisplayedPageIsWrittenAWhileAfterItsLastChangeSoACrashLosesNothing) {
+    page->DisplayedPageWriteDelayMs = 100;
+    const QString inkFile = DataDir() + QStringLiteral("/local/WorkBook/") + page->CurrentPage->Id +
+                            QStringLiteral("/") + DrawingPersistence::InkFileName;
+    QFile::remove(inkFile);
+    Draw(Device::Pen, {300, 300}, {900, 500});
+    Draw(Device::Pen, {300, 600}, {900, 800});
+    Idle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(inkFile); }, 5000)) << inkFile.toStdString();
+    Idle();
+    // What a new start would find.
+    LoadedDrawingBook::ResetForTesting();
+    const DrawingBookPtr reloaded = Await(DrawingPersistence::LoadDrawingBook());
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->Pages[0]->InkStrokes().size(), 2);
+}
+
+} // namespace
+} // namespace mq::testing
