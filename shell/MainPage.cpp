@@ -579,8 +579,10 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     // A key reaches the filter once per widget it is offered to; only its
-    // first delivery, to the focus widget, counts.
-    if (!widget || widget->window() != window() || widget != QApplication::focusWidget())
+    // first delivery counts: to the focus widget, or to the window when
+    // nothing has the focus (a pen press gives none).
+    const QWidget* focus = QApplication::focusWidget();
+    if (!widget || widget->window() != window() || widget != (focus ? focus : window()))
         return false;
     if (KeyBelongsElsewhere(widget))
         return false;

@@ -546,3 +546,21 @@ TEST_F(MainPageTest, TheDisplayedPageIsWrittenAWhileAfterItsLastChangeSoACrashLo
 
 } // namespace
 } // namespace mq::testing
+
+namespace mq::testing {
+namespace {
+
+TEST_F(MainPageTest, PageKeysWorkWhenNothingHasTheFocus) {
+    Draw(Device::Pen, {300, 300}, {900, 500});
+    Idle();
+    ASSERT_EQ(StrokesOnSurface(), 1);
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    Idle();
+    EXPECT_EQ(StrokesOnSurface(), 0);
+}
+
+} // namespace
+} // namespace mq::testing
