@@ -252,7 +252,7 @@ void MainPage::BuildLayout() {
     FullScreenButton = MakeButton(BottomButtonPanel, QStringLiteral("FullScreenButton"), Tools::None,
                                   ButtonType::PressedOnly, QStringLiteral("fullscreen"));
     ExitFullScreenButton = MakeButton(BottomButtonPanel, QStringLiteral("ExitFullScreenButton"), Tools::None,
-                                      ButtonType::PressedOnly, QStringLiteral("fullscreen"));
+                                      ButtonType::PressedOnly, QStringLiteral("exit-fullscreen"));
     ExitFullScreenButton->hide();
     for (ToolbarImageButton* button : {PageManipulationButton, BackgroundButton, FitButton, RotateButton,
                                        DeletePageButton, FullScreenButton, ExitFullScreenButton})
