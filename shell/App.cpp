@@ -267,12 +267,19 @@ QCoro::Task<void> App::ReplacePage() {
 
 QCoro::Task<void> App::OpenFile(QString path) {
     // A document activation without a file does nothing.
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        qCWarning(lcApp) << "no document to open at" << path;
+    if (path.isEmpty())
         co_return;
-    }
     if (!co_await WaitUntilPageLoaded())
         co_return;
+    // A name that leads to no file is told at once, before the save question
+    // that would come to nothing.
+    if (!QFileInfo(path).isFile()) {
+        qCWarning(lcApp) << "no document to open at" << path;
+        platform::FireAndForget(
+            _page->ReportOpenFailure(QStringLiteral("there is no file \"%1\"").arg(QDir::toNativeSeparators(path))),
+            "tell of a missing document");
+        co_return;
+    }
     platform::FireAndForget(_page->LoadFromFile(platform::StorageFile(path)), "open the activated document");
 }
 

@@ -262,6 +262,8 @@ public:
     QCoro::Task<void> OpenNewFile();
     QCoro::Task<void> OpenDrawingBookFromFile(platform::StorageFile file);
     QCoro::Task<void> LoadFromFile(platform::StorageFile file);
+    // "Error opening annotation file: " and the reason, shown and waited for.
+    QCoro::Task<void> ReportOpenFailure(QString failure);
 
     // --- The companion ---
     QCoro::Task<void> StartScreenShot();
@@ -297,7 +299,6 @@ private:
     QCoro::Task<platform::AsyncMutex::Guard> DocumentTurn();
     // Opens the document and empties the undo history; a failure is shown.
     QCoro::Task<void> OpenAndForgetHistory(platform::StorageFile file);
-    QCoro::Task<void> ReportOpenFailure(QString failure);
     // A message with one "OK"; the wait ends when it is closed.
     QCoro::Task<void> ShowMessage(QString message);
     void LayOutPageArea();

@@ -291,17 +291,23 @@ TEST_F(AppTest, FileActivationOnARunningAppOpensTheDocumentAfterTheSaveQuestion)
     EXPECT_EQ(Page()->TotalPages(), 3);
 }
 
-TEST_F(AppTest, FileActivationWithoutAFileDoesNothing) {
-    StartApp({QDir(DataDir()).filePath(QStringLiteral("gone.mq"))});
-    bool asked = false;
-    platform::MessageDialog::SetAnswererForTesting([&asked](const platform::MessageDialog&) {
-        asked = true;
-        return std::optional<int>(1);
+TEST_F(AppTest, FileActivationOfAMissingFileSaysSoAndKeepsTheBook) {
+    QStringList shown;
+    platform::MessageDialog::SetAnswererForTesting([&shown](const platform::MessageDialog& dialog) {
+        shown.append(dialog.Content);
+        return std::optional<int>(0);
     });
+    StartApp({QDir(DataDir()).filePath(QStringLiteral("gone.mq"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 10000));
     const DrawingBookPtr before = LoadedDrawingBook::Book;
     EXPECT_EQ(SecondStart({QDir(DataDir()).filePath(QStringLiteral("missing.mq"))}), 0);
-    QTest::qWait(300);
-    EXPECT_FALSE(asked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 10000));
+    Idle();
+    // No save question: only the two failures, each naming its file.
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Error opening annotation file: ")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("gone.mq")));
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("missing.mq")));
     EXPECT_EQ(LoadedDrawingBook::Book, before);
 }
 
