@@ -1,6 +1,7 @@
 #include "platform/core/FireAndForget.h"
 #include "platform/core/Version.h"
 #include "shell/App.h"
+#include "shell/MainPage.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marqueboard"));
+    // Dialogs without a title of their own show this one.
+    QGuiApplication::setApplicationDisplayName(mq::MainPage::AppDisplayName);
     QCoreApplication::setApplicationVersion(QString::fromLatin1(mq::platform::VersionText));
     QGuiApplication::setDesktopFileName(QStringLiteral("marqueboard"));
     // Closing the window starts the suspension, which quits when the page is saved.
