@@ -279,7 +279,7 @@ void MainPage::BuildLayout() {
     flyout->addWidget(BackgroundPicker);
     BackgroundPickerFlyout->installEventFilter(this);
 
-    PageIndex = new PageIndexControl(this);
+    PageIndexControl = new mq::PageIndexControl(this);
 
     BusyIndicator = new platform::BusyIndicator(this);
     BusyIndicator->setObjectName(QStringLiteral("BusyIndicator"));
@@ -431,7 +431,7 @@ void MainPage::LoadCanvasState() {
         SetTotalPages(DrawingBook->TotalPages());
         SetCurrentPageIndex(DrawingBook->PageNumber());
         SetPrevNextButtonState();
-        PageIndex->UpdateDataContext();
+        PageIndexControl->UpdateDataContext();
     } catch (...) {
         qCDebug(lcMainPage) << "loading the page stopped:" << platform::CurrentExceptionText();
     }

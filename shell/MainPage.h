@@ -162,7 +162,7 @@ public:
     QLabel* PageCountText = nullptr;
     QFrame* BackgroundPickerFlyout = nullptr;
     BackGroundSelector* BackgroundPicker = nullptr;
-    PageIndexControl* PageIndex = nullptr;
+    mq::PageIndexControl* PageIndexControl = nullptr;
 
     // --- Construction, loading and wiring ---
     void InitializeComponent();

@@ -72,7 +72,7 @@ QCoro::Task<void> ReplaceBook(MainPage* page, platform::StorageFile file) {
     // 5.
     page->PrepareCurrentPageDisplay();
     page->SetPrevNextButtonState();
-    page->PageIndex->UpdateDataContext();
+    page->PageIndexControl->UpdateDataContext();
 }
 
 } // namespace
@@ -210,7 +210,7 @@ QCoro::Task<void> MainPage::NewDrawingBook() {
         co_return;
     // 7.
     Recorder->Clear();
-    PageIndex->UpdateDataContext();
+    PageIndexControl->UpdateDataContext();
 }
 
 QCoro::Task<void> MainPage::OpenNewFile() {
