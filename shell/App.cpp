@@ -51,19 +51,6 @@ QString CompanionProgram() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(App::CompanionProgramName);
 }
 
-// A suspension step that fails must not keep the other from being awaited.
-QCoro::Task<void> Completing(QCoro::Task<void> step, const char* what) {
-    bool failed = false;
-    try {
-        co_await std::move(step);
-    } catch (...) {
-        failed = true;
-        qCWarning(lcApp) << what << "failed:" << platform::CurrentExceptionText();
-    }
-    if (failed)
-        qCDebug(lcApp) << "the suspension goes on without" << what;
-}
-
 QCoro::Task<void> Nothing() {
     co_return;
 }
@@ -369,8 +356,9 @@ QCoro::Task<void> App::Suspend() {
     QPointer<App> self(this);
     QPointer<MainPage> page = _page;
     // Both steps start at once and run interleaved; each completes even when the other fails.
-    QCoro::Task<void> exitRequest = Completing(CloseWin32Process(), "the companion's exit");
-    QCoro::Task<void> save = page ? Completing(page->SaveCanvasState(), "saving the displayed page") : Nothing();
+    QCoro::Task<void> exitRequest = platform::CatchAndLog(CloseWin32Process(), "the companion's exit");
+    QCoro::Task<void> save =
+        page ? platform::CatchAndLog(page->SaveCanvasState(), "saving the displayed page") : Nothing();
     co_await std::move(exitRequest);
     co_await std::move(save);
     if (!self)

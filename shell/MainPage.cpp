@@ -62,6 +62,19 @@ ToolbarImageButton* MakeButton(QWidget* parent, const QString& name, Tools tool,
     return button;
 }
 
+// Hands the application's events to the page while it is loaded; the page's
+// own filter keeps to the page's widgets.
+class ApplicationEvents : public QObject {
+public:
+    ApplicationEvents(MainPage* page, bool (MainPage::*handler)(QObject*, QEvent*))
+        : QObject(page), _page(page), _handler(handler) {}
+    bool eventFilter(QObject* watched, QEvent* event) override { return (_page->*_handler)(watched, event); }
+
+private:
+    MainPage* _page;
+    bool (MainPage::*_handler)(QObject*, QEvent*);
+};
+
 platform::SolidColorBrush Transparent() {
     return platform::SolidColorBrush{QColor(0, 0, 0, 0)};
 }
@@ -70,6 +83,7 @@ platform::SolidColorBrush Transparent() {
 MainPage::MainPage(QWidget* parent) : QWidget(parent) {
     // 1. The components that need no element, then the elements.
     HttpClient = new QNetworkAccessManager(this);
+    _applicationEvents = new ApplicationEvents(this, &MainPage::ApplicationEvent);
     Recorder = new StateRecorder(this);
     InitializeComponent();
 
@@ -407,12 +421,11 @@ void MainPage::showEvent(QShowEvent* event) {
 
 void MainPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (BusyIndicator)
-        BusyIndicator->setGeometry(rect());
     if (!_loaded)
         return;
+    // The page fills its window: one resize is both the page's and the
+    // window's size change, and the page's sizing covers both.
     Page_SizeChanged(size());
-    CoreWindow_SizeChanged();
     _resizeCompleted.start();
 }
 
@@ -440,7 +453,7 @@ void MainPage::LoadCanvasState() {
 QCoro::Task<void> MainPage::MyPage_Loaded() {
     QPointer<MainPage> self(this);
     // 1. Keys and the window's bounds.
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(_applicationEvents);
     // 2, 3. The arrow, and the busy indicator's animation.
     Window->SetPointerCursor(QCursor(Qt::ArrowCursor));
     BusyIndicator->SetAnimationType(9);
@@ -487,7 +500,7 @@ void MainPage::Page_Unloaded() {
     if (_unloaded)
         return;
     _unloaded = true;
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(_applicationEvents);
     disconnect(&Global::Events(), &GlobalEvents::OnModeChange, this, &MainPage::Global_OnModeChange);
     _resizeCompleted.stop();
     _displayedPageWrite.stop();
@@ -560,22 +573,23 @@ void MainPage::Core_PointerPressing(platform::CoreInkIndependentInputSource*,
 }
 
 bool MainPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == BackgroundPickerFlyout && event->type() == QEvent::Hide) {
+    if (watched == BackgroundPickerFlyout && event->type() == QEvent::Hide)
         BackgroundColorPickerFlyout_OnClosed();
-        return false;
-    }
-    // Full screen left or entered through the window manager lays the page out too.
-    if (watched == window() && watched != this && event->type() == QEvent::WindowStateChange && _loaded && !_unloaded) {
-        const bool fullScreen = window()->isFullScreen();
-        if (fullScreen == FullScreenBar->isHidden())
+    else if (watched == PageArea && event->type() == QEvent::Resize)
+        LayOutPageArea();
+    return false;
+}
+
+bool MainPage::ApplicationEvent(QObject* watched, QEvent* event) {
+    // Every event of the application passes here, pen input included: the
+    // type is looked at before anything else.
+    if (event->type() == QEvent::WindowStateChange) {
+        // Full screen left or entered through the window manager lays the page out too.
+        if (watched == window() && watched != this && window()->isFullScreen() == FullScreenBar->isHidden())
             SetUpUiForScreenSetting();
         return false;
     }
-    if (watched == PageArea && event->type() == QEvent::Resize) {
-        LayOutPageArea();
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress || !_loaded || _unloaded)
+    if (event->type() != QEvent::KeyPress)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     // A key reaches the filter once per widget it is offered to; only its

@@ -312,6 +312,8 @@ private:
     QCoro::Task<void> ChangePageUnlocked(Tools tool);
     QCoro::Task<void> ChangeToPageUnlocked(QString pageId, bool save);
     QCoro::Task<void> ChangeToPositionUnlocked(int position);
+    // The application's events while the page is loaded: its keys and its window's state.
+    bool ApplicationEvent(QObject* watched, QEvent* event);
     // Whether a key press belongs to a text field or a dialog first.
     bool KeyBelongsElsewhere(QObject* receiver) const;
     void ShowFailure(const QString& message);
@@ -324,6 +326,7 @@ private:
     bool _unloaded = false;
     // The palm's start switched drawing off; only then does its end switch it on.
     bool _palmStoppedDrawing = false;
+    QObject* _applicationEvents = nullptr;
     QTimer _resizeCompleted;
     QTimer _displayedPageWrite;
     QPointer<QWidget> _keyWindow;

@@ -47,12 +47,6 @@ void ClipToItsSize(platform::Canvas* grid) {
     grid->setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
 }
 
-void ShowOff(ToolbarImageButton* button) {
-    button->SetIsOn(false);
-    button->ShowImage(false);
-    button->SetBackground(ButtonBackgroundState::Off);
-}
-
 // Puts the toolbar in the middle of a bar: a stretch on either side of it.
 void MoveToolbarInto(ToolbarControl* toolbar, QWidget* bar) {
     auto* layout = qobject_cast<QBoxLayout*>(bar->layout());
@@ -316,8 +310,8 @@ void MainPage::SetUpUiForScreenSetting() {
     FullScreenBar->setVisible(fullScreen);
     FullScreenButton->setVisible(!fullScreen);
     ExitFullScreenButton->setVisible(fullScreen);
-    ShowOff(FullScreenButton);
-    ShowOff(ExitFullScreenButton);
+    FullScreenButton->ShowState(false);
+    ExitFullScreenButton->ShowState(false);
     SetCanvasSize(size(), false);
 }
 

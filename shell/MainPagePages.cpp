@@ -27,16 +27,6 @@ namespace mq {
 namespace {
 Q_LOGGING_CATEGORY(lcPages, "marqueboard.mainpage.pages")
 
-// Waits for a write that was started earlier; its failure is logged so that
-// the writes started beside it still complete.
-QCoro::Task<void> AwaitWrite(QCoro::Task<void> write, const char* what) {
-    try {
-        co_await std::move(write);
-    } catch (...) {
-        qCWarning(lcPages) << what << "was not written:" << platform::CurrentExceptionText();
-    }
-}
-
 // Thumbnails are drawn off the UI thread and may finish out of order: only
 // the newest request for a page may store its picture.
 std::unordered_map<const DrawingPage*, quint64>& ThumbnailRequests() {
@@ -49,9 +39,7 @@ void SetPageButtonEnabled(ToolbarImageButton* button, bool enabled) {
         return;
     if (enabled) {
         button->SetIsDisabled(false);
-        button->SetIsOn(false);
-        button->ShowImage(false);
-        button->SetBackground(ButtonBackgroundState::Off);
+        button->ShowState(false);
     } else {
         button->SetIsOn(false);
         button->SetIsDisabled(true);
@@ -114,10 +102,10 @@ QCoro::Task<void> MainPage::SaveDrawingPageToFile(QString pageId) {
     QCoro::Task<void> background = LoadedDrawingBook::WritePageBackgroundToFile(pageId);
     QCoro::Task<void> picture = LoadedDrawingBook::WritePageBackgroundImageToFile(pageId);
     QCoro::Task<void> items = LoadedDrawingBook::SaveImageDataForPage(pageId);
-    co_await AwaitWrite(std::move(ink), "the page's ink");
-    co_await AwaitWrite(std::move(background), "the page's rendered background");
-    co_await AwaitWrite(std::move(picture), "the page's background picture");
-    co_await AwaitWrite(std::move(items), "the page's item record");
+    co_await platform::CatchAndLog(std::move(ink), "the page's ink");
+    co_await platform::CatchAndLog(std::move(background), "the page's rendered background");
+    co_await platform::CatchAndLog(std::move(picture), "the page's background picture");
+    co_await platform::CatchAndLog(std::move(items), "the page's item record");
 }
 
 void MainPage::PrepareCurrentPageDisplay() {
@@ -151,26 +139,17 @@ void MainPage::SetPrevNextButtonState() {
     // Construction sets the page count before the toolbar and pickers exist.
     if (!MainToolBar || !ColorPickerLeft || !ColorPickerRight)
         return;
-    ToolbarImageButton* toolbarPrev = MainToolBar->GetButton(Tools::PrevPage);
-    ToolbarImageButton* toolbarNext = MainToolBar->GetButton(Tools::NextPage);
-    if (_currentPageIndex == 0 || _totalPages == 0 || !DrawingBook) {
-        for (ColorPicker* picker : {ColorPickerLeft, ColorPickerRight}) {
-            SetPageButtonEnabled(picker->PrevPageButton(), false);
-            SetPageButtonEnabled(picker->NextPageButton(), false);
-        }
-        SetPageButtonEnabled(toolbarPrev, false);
-        SetPageButtonEnabled(toolbarNext, false);
-        return;
-    }
-    // Every page button follows the position, wherever it is.
-    const bool canGoBack = _currentPageIndex != 1;
-    const bool canGoOn = _currentPageIndex != DrawingBook->TotalPages();
+    // Every page button follows the position, wherever it is; without a
+    // position none turns a page.
+    const bool placed = _currentPageIndex != 0 && _totalPages != 0 && DrawingBook;
+    const bool canGoBack = placed && _currentPageIndex != 1;
+    const bool canGoOn = placed && _currentPageIndex != DrawingBook->TotalPages();
     for (ColorPicker* picker : {ColorPickerLeft, ColorPickerRight}) {
         SetPageButtonEnabled(picker->PrevPageButton(), canGoBack);
         SetPageButtonEnabled(picker->NextPageButton(), canGoOn);
     }
-    SetPageButtonEnabled(toolbarPrev, canGoBack);
-    SetPageButtonEnabled(toolbarNext, canGoOn);
+    SetPageButtonEnabled(MainToolBar->GetButton(Tools::PrevPage), canGoBack);
+    SetPageButtonEnabled(MainToolBar->GetButton(Tools::NextPage), canGoOn);
 }
 
 bool MainPage::CanChangePage(Tools tool) const {
@@ -472,7 +451,7 @@ QCoro::Task<void> MainPage::WriteDisplayedPage() {
     // The book record too: a book never written yet would not find its page again.
     QCoro::Task<void> record = LoadedDrawingBook::SaveDrawingBook();
     co_await SaveDrawingPageToFile(CurrentPage->Id);
-    co_await AwaitWrite(std::move(record), "the book record");
+    co_await platform::CatchAndLog(std::move(record), "the book record");
 }
 
 QCoro::Task<void> MainPage::BackgroundPicker_OnUpdatePageBackground(QObject*, PageBackgroundImageEvent e) {
@@ -494,7 +473,7 @@ QCoro::Task<void> MainPage::SaveCurrentPageBackground() {
     // page now too, before a page change could show another page.
     QCoro::Task<void> write = LoadedDrawingBook::WritePageBackgroundImageToFile(CurrentPage->Id);
     QCoro::Task<void> takeOver = SaveCurrentPage(PageSaveTarget::BackgroundImage);
-    co_await AwaitWrite(std::move(write), "the page's background picture");
+    co_await platform::CatchAndLog(std::move(write), "the page's background picture");
     co_await std::move(takeOver);
 }
 
@@ -509,10 +488,10 @@ QCoro::Task<void> MainPage::SaveCanvasState(bool clearTempFolder) {
     QCoro::Task<void> background = LoadedDrawingBook::WritePageBackgroundToFile(pageId);
     QCoro::Task<void> items = LoadedDrawingBook::SaveImageDataForPage(pageId);
     QCoro::Task<void> book = LoadedDrawingBook::SaveDrawingBook();
-    co_await AwaitWrite(std::move(ink), "the page's ink");
-    co_await AwaitWrite(std::move(background), "the page's rendered background");
-    co_await AwaitWrite(std::move(items), "the page's item record");
-    co_await AwaitWrite(std::move(book), "the book record");
+    co_await platform::CatchAndLog(std::move(ink), "the page's ink");
+    co_await platform::CatchAndLog(std::move(background), "the page's rendered background");
+    co_await platform::CatchAndLog(std::move(items), "the page's item record");
+    co_await platform::CatchAndLog(std::move(book), "the book record");
 }
 
 } // namespace mq

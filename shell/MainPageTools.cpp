@@ -43,7 +43,6 @@ void MainPage::MainToolBar_ToolSelected(QObject*, const ToolSelectedEventEventAr
 }
 
 QCoro::Task<void> MainPage::DoToolAction(Tools tool, ToolParam param) {
-    QPointer<MainPage> self(this);
     HideMainMenu();
 
     // Requests the page carries out itself; they reach no drawing tool.
@@ -83,8 +82,6 @@ QCoro::Task<void> MainPage::DoToolAction(Tools tool, ToolParam param) {
     default:
         break;
     }
-    if (!self)
-        co_return;
 
     for (IDrawingTool* drawingTool : DrawingTools)
         drawingTool->ToolSelected(tool, param);
@@ -213,24 +210,18 @@ void MainPage::EnterPageManipulationMode() {
     myToolCanvas->SetVisibility(platform::Visibility::Visible);
     ColorPickerLeft->UncheckAll();
     ColorPickerRight->UncheckAll();
-    PageManipulationButton->SetIsOn(true);
-    PageManipulationButton->ShowImage(true);
-    PageManipulationButton->SetBackground(ButtonBackgroundState::On);
+    PageManipulationButton->ShowState(true);
 }
 
 void MainPage::CancelPageManipulation() {
     SetScrollViewerManipulation(false);
     InkGrid->SetIsHitTestVisible(true);
     DrawingGrid->SetIsHitTestVisible(true);
-    PageManipulationButton->SetIsOn(false);
-    PageManipulationButton->ShowImage(false);
-    PageManipulationButton->SetBackground(ButtonBackgroundState::Off);
+    PageManipulationButton->ShowState(false);
 }
 
 void MainPage::EnterImageEditingMode() {
-    PageManipulationButton->SetIsOn(false);
-    PageManipulationButton->ShowImage(false);
-    PageManipulationButton->SetBackground(ButtonBackgroundState::Off);
+    PageManipulationButton->ShowState(false);
     MainToolBar->TurnOff(Tools::Ruler);
     MainToolBar->TurnOff(Tools::Lasso);
     if (InkPenTool->Ruler)
@@ -301,7 +292,6 @@ void MainPage::ColorPickerLeft_OnToolSelected(QObject* sender, const ToolSelecte
 }
 
 QCoro::Task<void> MainPage::ColorPickerLeft_OnColorSelected(QObject*, ColorPickerEventArgs e) {
-    QPointer<MainPage> self(this);
     // The pen button, the default pen and the toolbar's last tool take the
     // colour before the mode changes: entering the inking mode announces the
     // last tool, which must already be this pen, not the eraser or laser
@@ -310,9 +300,8 @@ QCoro::Task<void> MainPage::ColorPickerLeft_OnColorSelected(QObject*, ColorPicke
     Global::DefaultPen = PenRecord{e.Color, e.ColorName, Global::DefaultPen.Size};
     MainToolBar->TurnOnTool(Tools::Pen);
     Global::ChangeMajorMode(MajorMode::InkingMode);
+    // The pen tool takes the colour; the pen button is on already.
     co_await DoToolAction(Tools::ColorPicker, ToolParam(e));
-    if (self)
-        MainToolBar->TurnOnTool(Tools::Pen);
 }
 
 void MainPage::BackgroundButton_OnOnAction(QObject*, const ButtonActionEventArgs&) {
@@ -324,9 +313,7 @@ void MainPage::BackgroundButton_OnOnAction(QObject*, const ButtonActionEventArgs
 }
 
 void MainPage::BackgroundColorPickerFlyout_OnClosed() {
-    BackgroundButton->SetIsOn(false);
-    BackgroundButton->ShowImage(false);
-    BackgroundButton->SetBackground(ButtonBackgroundState::Off);
+    BackgroundButton->ShowState(false);
 }
 
 } // namespace mq

@@ -21,20 +21,20 @@ QString CurrentExceptionText() {
     }
 }
 
-namespace {
-QCoro::Task<void> Guard(QCoro::Task<void> task, QString what) {
+QCoro::Task<void> CatchAndLog(QCoro::Task<void> task, const char* what) {
+    // Kept as text: the caller's string may not outlive a detached task.
+    const QString name = QString::fromUtf8(what);
     try {
         co_await std::move(task);
     } catch (...) {
-        qCWarning(lcTasks).noquote() << what << "failed:" << CurrentExceptionText();
+        qCWarning(lcTasks).noquote() << name << "failed:" << CurrentExceptionText();
     }
 }
-} // namespace
 
 void FireAndForget(QCoro::Task<void> task, const char* what) {
     // QCoro tasks start at once and free themselves when they end, so the
     // guarding task may be dropped here.
-    Guard(std::move(task), QString::fromUtf8(what));
+    CatchAndLog(std::move(task), what);
 }
 
 } // namespace mq::platform

@@ -96,9 +96,7 @@ void ColorPicker::UncheckAll() {
 void ColorPicker::EnableTool(Tools tool) {
     ToolbarImageButton* button = tool == Tools::NextPage ? _nextPageButton : _prevPageButton;
     button->SetIsDisabled(false);
-    button->SetIsOn(false);
-    button->ShowImage(false);
-    button->SetBackground(ButtonBackgroundState::Off);
+    button->ShowState(false);
 }
 
 void ColorPicker::SetSizes(int size) {

@@ -117,6 +117,13 @@ void ToolbarImageButton::SetBackground(ButtonBackgroundState state) {
     ApplyLook();
 }
 
+void ToolbarImageButton::ShowState(bool on) {
+    _press.SetIsOn(on);
+    _press.ShowImage(on);
+    _press.SetBackground(on ? ButtonBackgroundState::On : ButtonBackgroundState::Off);
+    ApplyLook();
+}
+
 void ToolbarImageButton::ShowDisabledState() {
     _press.ShowDisabledState();
     ApplyLook();

@@ -78,6 +78,9 @@ public:
 
     void ShowImage(bool on);
     void SetBackground(ButtonBackgroundState state);
+    // On or off with the picture and background that go with it, as a
+    // press would leave it, without any action.
+    void ShowState(bool on);
     // The disabled picture on the disabled brush; starts loading the disabled
     // picture when there is none yet.
     void ShowDisabledState();

@@ -233,10 +233,12 @@ TEST_P(Pan, MovesThePageWithTheContactOnlyWhereItIsLargerThanTheViewport) {
     EXPECT_EQ(changed.isEmpty(), c.expectedScroll.isNull());
     // The page point under the contact stayed under it wherever the page could follow.
     const QPointF landed = view->PageToViewport(pageUnder);
-    if (c.expectedScroll.x() == 100)
+    if (c.expectedScroll.x() == 100) {
         EXPECT_NEAR(landed.x(), to.x(), 1);
-    if (c.expectedScroll.y() == 50)
+    }
+    if (c.expectedScroll.y() == 50) {
         EXPECT_NEAR(landed.y(), to.y(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -409,8 +411,9 @@ TEST_P(DoubleTap, IsRaisedWhenNoElementHandlesIt) {
     Tap(c.device, at);
     Tap(c.device, at + c.secondTapShift);
     ASSERT_EQ(doubleTapped.count(), c.expectedSignals);
-    if (c.expectedSignals)
+    if (c.expectedSignals) {
         EXPECT_EQ(doubleTapped.first().first().toPointF(), QPointF(at + c.secondTapShift));
+    }
     // The view leaves fitting to whoever listens.
     EXPECT_TRUE(changed.isEmpty());
 }
