@@ -1,6 +1,7 @@
 #include "platform/ui/MediaElement.h"
 
 #include "platform/storage/ApplicationData.h"
+#include "platform/ui/MediaBackend.h"
 #include "platform/storage/SafeName.h"
 
 #include <QAudioOutput>
@@ -72,6 +73,12 @@ void MediaElement::SetSource(const QUrl& source) {
     if (file.isEmpty())
         return;
     _source = source;
+    // Without a backend that can play, the element keeps its source and says why it stays still.
+    if (!MediaBackend::CanPlay()) {
+        update();
+        emit CurrentStateChanged();
+        return;
+    }
     _player = new QMediaPlayer(this);
     _audio = new QAudioOutput(this);
     _player->setAudioOutput(_audio);
@@ -160,6 +167,12 @@ void MediaElement::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     PaintBackground(painter);
     if (IsPlaying() || Width() <= 0 || Height() <= 0)
         return;
+    if (!_player && !_source.isEmpty()) {
+        painter->setPen(Qt::white);
+        painter->drawText(QRectF(QPointF(), RenderSize()).adjusted(12, 12, -12, -12),
+                          Qt::AlignCenter | Qt::TextWordWrap, MediaBackend::Unavailable());
+        return;
+    }
     // Not playing: a play mark over the picture says what a tap does.
     const double side = std::min(Width(), Height()) / 5;
     const QPointF c(Width() / 2, Height() / 2);

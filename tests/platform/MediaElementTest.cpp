@@ -1,6 +1,7 @@
 #include "platform/ui/MediaElement.h"
 
 #include "platform/storage/ApplicationData.h"
+#include "platform/ui/MediaBackend.h"
 #include "platform/ui/PointerRouter.h"
 #include "tests/platform/PageViewTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -11,7 +12,10 @@
 #include <QFileInfo>
 #include <QGraphicsVideoItem>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -39,6 +43,11 @@ protected:
     QString Expand(QString address) const { return address.replace(QStringLiteral("{local}"), local); }
     QString MediaPath() const { return local + QStringLiteral("/WorkBook/p1/f.mp4"); }
     static QUrl Good() { return QUrl(QStringLiteral("ms-appdata:///local/WorkBook/p1/f.mp4")); }
+
+    void TearDown() override {
+        MediaBackend::SetUnavailableForTest(std::nullopt);
+        PageViewTest::TearDown();
+    }
 
     QString local;
     QString outside;
@@ -176,6 +185,69 @@ TEST_F(MediaElementTest, ATapIsTheElementsOwnOnlyWhileItHasSomethingToPlay) {
     QTest::qWait(PointerRouter::DoubleTapTime + 50);
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At({200, 150}));
     EXPECT_EQ(panelTaps, 1);
+}
+
+TEST_F(MediaElementTest, WithoutABackendThatCanPlayItKeepsItsSourceSaysWhyAndLeavesTapsAlone) {
+    MediaBackend::SetUnavailableForTest(QStringLiteral("Nothing plays here."));
+    auto* panel = Add<UIElement>(QStringLiteral("panel"), {50, 50, 500, 400});
+    panel->SetBackground(Transparent());
+    int panelTaps = 0;
+    QObject::connect(panel, &UIElement::Tapped, [&panelTaps](PointerRoutedEventArgs&) { ++panelTaps; });
+    auto* media = Add<MediaElement>(QStringLiteral("media"), {50, 50, 320, 180}, panel);
+
+    media->SetSource(Good());
+
+    EXPECT_EQ(media->Source(), Good());
+    EXPECT_EQ(media->Player(), nullptr);
+    EXPECT_EQ(media->VideoItem(), nullptr);
+    media->Play();
+    EXPECT_FALSE(media->IsPlaying());
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At({200, 150}));
+    EXPECT_EQ(panelTaps, 1);
+
+    // The reason is written on the item, in light letters on its dark backdrop.
+    QImage picture(320, 180, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    media->paint(&painter, nullptr, nullptr);
+    painter.end();
+    int light = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            light += qGray(picture.pixel(x, y)) > 200;
+    EXPECT_GT(light, 20);
+}
+
+// Run only as the child of the next test, on a GStreamer without plug-ins.
+TEST_F(MediaElementTest, ProbeChildWithoutPlugins) {
+    if (qEnvironmentVariableIsEmpty("MQ_MEDIA_PROBE_CHILD"))
+        GTEST_SKIP() << "runs as the child of TheMachinesCheckFindsMissingPluginsAndNothingCrashes";
+    EXPECT_FALSE(MediaBackend::CanPlay());
+    MediaElement media;
+    media.SetSource(Good());
+    EXPECT_EQ(media.Source(), Good());
+    EXPECT_EQ(media.Player(), nullptr);
+}
+
+TEST_F(MediaElementTest, TheMachinesCheckFindsMissingPluginsAndNothingCrashes) {
+    QTemporaryDir gst;
+    ASSERT_TRUE(gst.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_MEDIA_BACKEND"));
+    env.insert(QStringLiteral("MQ_MEDIA_PROBE_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GST_PLUGIN_SYSTEM_PATH_1_0"), gst.path());
+    env.insert(QStringLiteral("GST_PLUGIN_PATH_1_0"), gst.path());
+    env.insert(QStringLiteral("GST_REGISTRY_1_0"), gst.filePath(QStringLiteral("registry.bin")));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=MediaElementTest.ProbeChildWithoutPlugins")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 } // namespace
