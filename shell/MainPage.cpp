@@ -50,10 +50,11 @@ namespace {
 Q_LOGGING_CATEGORY(lcMainPage, "marqueboard.mainpage")
 
 ToolbarImageButton* MakeButton(QWidget* parent, const QString& name, Tools tool, ButtonType type,
-                               const QString& picture) {
+                               const QString& picture, const QString& toolTip) {
     auto* button = new ToolbarImageButton(parent);
     button->setObjectName(name);
     button->setAccessibleName(name);
+    button->setToolTip(toolTip);
     button->SetTool(tool);
     button->SetButtonAction(type);
     button->SetOnImageSource(QStringLiteral("/images/%1-on.svg").arg(picture));
@@ -254,22 +255,32 @@ void MainPage::BuildLayout() {
     bottom->addStretch(1);
     PageManipulationButton =
         MakeButton(BottomButtonPanel, QStringLiteral("PageManipulationButton"), Tools::PageManipulationMode,
-                   ButtonType::OnOff, QStringLiteral("page-manipulation"));
+                   ButtonType::OnOff, QStringLiteral("page-manipulation"), QStringLiteral("Move and zoom the page"));
     BackgroundButton = MakeButton(BottomButtonPanel, QStringLiteral("BackgroundButton"), Tools::BackgroundImage,
-                                  ButtonType::OnOff, QStringLiteral("background"));
+                                  ButtonType::OnOff, QStringLiteral("background"), QStringLiteral("Page background"));
     FitButton = MakeButton(BottomButtonPanel, QStringLiteral("FitButton"), Tools::None, ButtonType::PressedOnly,
-                           QStringLiteral("fit"));
+                           QStringLiteral("fit"), QStringLiteral("Fit the page to the window"));
     RotateButton = MakeButton(BottomButtonPanel, QStringLiteral("RotateButton"), Tools::None, ButtonType::PressedOnly,
-                              QStringLiteral("rotate"));
-    DeletePageButton = MakeButton(BottomButtonPanel, QStringLiteral("DeletePageButton"), Tools::DeletePage,
-                                  ButtonType::PressedOnly, QStringLiteral("delete-page"));
+                              QStringLiteral("rotate"), QStringLiteral("Turn the page a quarter turn"));
+    // Tools the toolbar has no room for raise their requests from here.
+    AddStickyNoteButton =
+        MakeButton(BottomButtonPanel, QStringLiteral("AddStickyNoteButton"), Tools::AddStickyNote,
+                   ButtonType::PressedOnly, QStringLiteral("sticky-note"), QStringLiteral("Add a sticky note"));
+    EraseAllButton =
+        MakeButton(BottomButtonPanel, QStringLiteral("EraseAllButton"), Tools::EraseAll, ButtonType::PressedOnly,
+                   QStringLiteral("erase-all"), QStringLiteral("Erase all ink on the page"));
+    DeletePageButton =
+        MakeButton(BottomButtonPanel, QStringLiteral("DeletePageButton"), Tools::DeletePage, ButtonType::PressedOnly,
+                   QStringLiteral("delete-page"), QStringLiteral("Delete this page"));
     FullScreenButton = MakeButton(BottomButtonPanel, QStringLiteral("FullScreenButton"), Tools::None,
-                                  ButtonType::PressedOnly, QStringLiteral("fullscreen"));
-    ExitFullScreenButton = MakeButton(BottomButtonPanel, QStringLiteral("ExitFullScreenButton"), Tools::None,
-                                      ButtonType::PressedOnly, QStringLiteral("exit-fullscreen"));
+                                  ButtonType::PressedOnly, QStringLiteral("fullscreen"), QStringLiteral("Full screen"));
+    ExitFullScreenButton =
+        MakeButton(BottomButtonPanel, QStringLiteral("ExitFullScreenButton"), Tools::None, ButtonType::PressedOnly,
+                   QStringLiteral("exit-fullscreen"), QStringLiteral("Leave full screen"));
     ExitFullScreenButton->hide();
-    for (ToolbarImageButton* button : {PageManipulationButton, BackgroundButton, FitButton, RotateButton,
-                                       DeletePageButton, FullScreenButton, ExitFullScreenButton})
+    for (ToolbarImageButton* button :
+         {PageManipulationButton, BackgroundButton, FitButton, RotateButton, AddStickyNoteButton, EraseAllButton,
+          DeletePageButton, FullScreenButton, ExitFullScreenButton})
         bottom->addWidget(button);
     bottom->addStretch(1);
     PageNumberText = new QLabel(BottomButtonPanel);
@@ -369,6 +380,8 @@ void MainPage::ConnectComponents() {
     connect(RotateButton, &ToolbarImageButton::OnAction, this, &MainPage::RotateButton_OnOnAction);
     connect(FullScreenButton, &ToolbarImageButton::OnAction, this, &MainPage::ButtonFullScreen_Click);
     connect(ExitFullScreenButton, &ToolbarImageButton::OnAction, this, &MainPage::ButtonFullScreen_Click);
+    for (ToolbarImageButton* button : {AddStickyNoteButton, EraseAllButton})
+        connect(button, &ToolbarImageButton::OnAction, this, &MainPage::PageToolButton_OnOnAction);
     connect(DeletePageButton, &ToolbarImageButton::OnAction, this,
             [this](QObject* sender, const ButtonActionEventArgs& e) {
                 platform::FireAndForget(DeletePageButton_OnOnAction(sender, e), "delete the page");

@@ -157,6 +157,8 @@ public:
     ToolbarImageButton* FullScreenButton = nullptr;
     ToolbarImageButton* ExitFullScreenButton = nullptr;
     ToolbarImageButton* DeletePageButton = nullptr;
+    ToolbarImageButton* AddStickyNoteButton = nullptr;
+    ToolbarImageButton* EraseAllButton = nullptr;
     QLabel* BookNameText = nullptr;
     QLabel* PageNumberText = nullptr;
     QLabel* PageCountText = nullptr;
@@ -193,6 +195,8 @@ public:
     void StartPalmEraser();
     void StopPalmEraser();
     void ColorPickerLeft_OnToolSelected(QObject* sender, const ToolSelectedEventEventArgs& e);
+    // A tool button of the page's own row: the same request as the toolbar's.
+    void PageToolButton_OnOnAction(QObject* sender, const ButtonActionEventArgs& e);
     QCoro::Task<void> ColorPickerLeft_OnColorSelected(QObject* sender, ColorPickerEventArgs e);
     void BackgroundButton_OnOnAction(QObject* sender, const ButtonActionEventArgs& e);
     void BackgroundColorPickerFlyout_OnClosed();

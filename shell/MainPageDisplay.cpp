@@ -153,8 +153,7 @@ void MainPage::SetSizesForElements() {
         MainToolBar->setFixedHeight(side);
         MainToolBar->SetSizes(ButtonSize);
 
-        for (ToolbarImageButton* button : {FullScreenButton, ExitFullScreenButton, FitButton, PageManipulationButton,
-                                           BackgroundButton, DeletePageButton, RotateButton})
+        for (ToolbarImageButton* button : BottomButtonPanel->findChildren<ToolbarImageButton*>())
             button->SetSize(side, side);
         for (QWidget* bar : {BottomButtonPanel, TopBar, FullScreenBar})
             bar->setFixedHeight(side);

@@ -5,6 +5,7 @@
 #include "canvas/Tools/PointEraser.h"
 #include "platform/core/FireAndForget.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Flyout.h"
 #include "platform/ui/InkCanvas.h"
 #include "platform/ui/InkPresenter.h"
 #include "platform/ui/InkPresenterProtractor.h"
@@ -291,6 +292,13 @@ void MainPage::ColorPickerLeft_OnToolSelected(QObject* sender, const ToolSelecte
     MainToolBar_ToolSelected(sender, e);
 }
 
+void MainPage::PageToolButton_OnOnAction(QObject* sender, const ButtonActionEventArgs& e) {
+    auto* button = qobject_cast<ToolbarImageButton*>(sender);
+    if (!button)
+        return;
+    MainToolBar_ToolSelected(sender, {button->Tool(), e.Action != DualStateButtonAction::ClickedOff, e});
+}
+
 QCoro::Task<void> MainPage::ColorPickerLeft_OnColorSelected(QObject*, ColorPickerEventArgs e) {
     // The pen button, the default pen and the toolbar's last tool take the
     // colour before the mode changes: entering the inking mode announces the
@@ -305,11 +313,7 @@ QCoro::Task<void> MainPage::ColorPickerLeft_OnColorSelected(QObject*, ColorPicke
 }
 
 void MainPage::BackgroundButton_OnOnAction(QObject*, const ButtonActionEventArgs&) {
-    BackgroundPickerFlyout->adjustSize();
-    const QSize size = BackgroundPickerFlyout->sizeHint();
-    const QPoint anchor = BackgroundButton->mapToGlobal(QPoint(BackgroundButton->width() / 2, 0));
-    BackgroundPickerFlyout->move(anchor.x() - size.width() / 2, anchor.y() - size.height());
-    BackgroundPickerFlyout->show();
+    platform::ShowAttachedFlyout(BackgroundPickerFlyout, BackgroundButton, platform::FlyoutPlacement::Above);
 }
 
 void MainPage::BackgroundColorPickerFlyout_OnClosed() {

@@ -16,13 +16,12 @@ std::optional<QString>& TestReason() {
 
 // The elements Qt's GStreamer backend builds a player, its audio output and
 // its video output from; all but the audio sink come with the base plug-ins.
-constexpr const char* NeededElements[] = {"playbin",      "decodebin",     "uridecodebin", "audioconvert",
-                                          "audioresample", "volume",        "videoconvert", "videoscale",
-                                          "autoaudiosink"};
+constexpr const char* NeededElements[] = {"playbin", "decodebin",    "uridecodebin", "audioconvert", "audioresample",
+                                          "volume",  "videoconvert", "videoscale",   "autoaudiosink"};
 
-const QString MissingPlugins = QStringLiteral(
-    "This item cannot be played here: the GStreamer plug-ins for audio and video are missing "
-    "(gstreamer1.0-plugins-base and gstreamer1.0-plugins-good).");
+const QString MissingPlugins =
+    QStringLiteral("This item cannot be played here: the GStreamer plug-ins for audio and video are missing "
+                   "(gstreamer1.0-plugins-base and gstreamer1.0-plugins-good).");
 } // namespace
 
 QString MediaBackend::Unavailable() {

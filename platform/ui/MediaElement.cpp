@@ -1,8 +1,8 @@
 #include "platform/ui/MediaElement.h"
 
 #include "platform/storage/ApplicationData.h"
-#include "platform/ui/MediaBackend.h"
 #include "platform/storage/SafeName.h"
+#include "platform/ui/MediaBackend.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>

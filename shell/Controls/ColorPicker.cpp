@@ -17,6 +17,7 @@ ColorPicker::ColorPicker(QWidget* parent) : QWidget(parent) {
 
     _prevPageButton = MakePageButton(Tools::PrevPage, QStringLiteral("prev-page"));
     _prevPageButton->setObjectName(QStringLiteral("PrevPageButton"));
+    _prevPageButton->setToolTip(QStringLiteral("Previous page (Page Up)"));
     layout->addWidget(_prevPageButton, 0, Qt::AlignHCenter);
 
     _buttonGrid = new QWidget(this);
@@ -36,6 +37,7 @@ ColorPicker::ColorPicker(QWidget* parent) : QWidget(parent) {
 
     _nextPageButton = MakePageButton(Tools::NextPage, QStringLiteral("next-page"));
     _nextPageButton->setObjectName(QStringLiteral("NextPageButton"));
+    _nextPageButton->setToolTip(QStringLiteral("Next page (Page Down)"));
     layout->addWidget(_nextPageButton, 0, Qt::AlignHCenter);
 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

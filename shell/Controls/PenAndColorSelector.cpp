@@ -18,6 +18,7 @@ ColorRadioButton::ColorRadioButton(const QString& colorName, QWidget* parent)
     : QRadioButton(parent), _color(ColorUtils::ColorFromName(colorName)) {
     setObjectName(colorName);
     setAccessibleName(colorName);
+    setToolTip(colorName.left(1).toUpper() + colorName.mid(1));
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -2,12 +2,12 @@
 
 #include "book/BuildInfo.h"
 #include "book/ColorUtils.h"
+#include "platform/ui/Flyout.h"
 #include "shell/Controls/PenAndColorSelector.h"
 #include "shell/Global.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -47,30 +47,33 @@ ToolbarControl::ToolbarControl(QWidget* parent) : QWidget(parent) {
 
     using enum mq::Tools;
     using B = mq::ButtonType;
-    _penButton = AddButton(Pen, B::OnOnly, true, QString());
+    _penButton = AddButton(Pen, B::OnOnly, true, QString(), QStringLiteral("Pen (press again for colour and size)"));
     _penButton->setObjectName(QStringLiteral("PenButton"));
     _penButton->setAccessibleName(QStringLiteral("pen"));
     _penButton->SetOnImageSource(ColorImages().value(QStringLiteral("black")).first);
     _penButton->SetOffImageSource(ColorImages().value(QStringLiteral("black")).second);
-    AddButton(Highlighter, B::OnOnly, true, QStringLiteral("highlighter"));
-    _eraserButton = AddButton(StrokeEraser, B::OnOnly, true, QStringLiteral("eraser"));
+    AddButton(Highlighter, B::OnOnly, true, QStringLiteral("highlighter"), QStringLiteral("Highlighter"));
+    _eraserButton = AddButton(StrokeEraser, B::OnOnly, true, QStringLiteral("eraser"), QStringLiteral("Eraser"));
     _eraserButton->setObjectName(QStringLiteral("EraserButton"));
-    _laserButton = AddButton(Laser, B::OnOnly, true, QStringLiteral("laser"));
+    _laserButton = AddButton(Laser, B::OnOnly, true, QStringLiteral("laser"), QStringLiteral("Laser pointer"));
     _laserButton->setObjectName(QStringLiteral("LaserButton"));
-    AddButton(Lasso, B::OnOnly, true, QStringLiteral("lasso"));
-    _rulerButton = AddButton(Ruler, B::OnOff, false, QStringLiteral("ruler"));
+    AddButton(Lasso, B::OnOnly, true, QStringLiteral("lasso"), QStringLiteral("Lasso: select ink"));
+    _rulerButton = AddButton(Ruler, B::OnOff, false, QStringLiteral("ruler"), QStringLiteral("Ruler"));
     _rulerButton->setObjectName(QStringLiteral("RulerButton"));
-    _protractorButton = AddButton(Protractor, B::OnOff, false, QStringLiteral("protractor"));
+    _protractorButton =
+        AddButton(Protractor, B::OnOff, false, QStringLiteral("protractor"), QStringLiteral("Protractor"));
     _protractorButton->setObjectName(QStringLiteral("ProtractorButton"));
-    AddButton(InkToShape, B::OnOff, false, QStringLiteral("ink-to-shape"));
-    AddButton(TouchDrawing, B::OnOff, false, QStringLiteral("touch-drawing"));
-    AddButton(ImageEditorMode, B::OnOnly, true, QStringLiteral("image-editor"));
-    AddButton(AddStickyNote, B::PressedOnly, false, QStringLiteral("sticky-note"));
+    AddButton(InkToShape, B::OnOff, false, QStringLiteral("ink-to-shape"), QStringLiteral("Ink to shape"));
+    AddButton(TouchDrawing, B::OnOff, false, QStringLiteral("touch-drawing"), QStringLiteral("Draw with touch"));
+    AddButton(ImageEditorMode, B::OnOnly, true, QStringLiteral("image-editor"),
+              QStringLiteral("Edit images, notes and media"));
+    AddButton(InsertNewPage, B::PressedOnly, false, QStringLiteral("insert-page"),
+              QStringLiteral("Insert a page after this one"));
     // A screenshot of the screen being annotated would only show the toolbar.
     AddButton(TakeScreenShot, B::PressedOnly, false, QStringLiteral("screenshot"),
-              mq::ToolbarButtonVisibility::StandardAndFullscreen);
-    AddButton(Undo, B::PressedOnly, false, QStringLiteral("undo"));
-    AddButton(Redo, B::PressedOnly, false, QStringLiteral("redo"));
+              QStringLiteral("Take a screenshot onto the page"), mq::ToolbarButtonVisibility::StandardAndFullscreen);
+    AddButton(Undo, B::PressedOnly, false, QStringLiteral("undo"), QStringLiteral("Undo (Ctrl+Z)"));
+    AddButton(Redo, B::PressedOnly, false, QStringLiteral("redo"), QStringLiteral("Redo (Ctrl+Y)"));
     panel->addStretch(1);
 
     for (ToolbarImageButton* button : GetButtons()) {
@@ -100,8 +103,10 @@ ToolbarControl::ToolbarControl(QWidget* parent) : QWidget(parent) {
 ToolbarControl::~ToolbarControl() = default;
 
 ToolbarImageButton* ToolbarControl::AddButton(mq::Tools tool, mq::ButtonType type, bool exclusive,
-                                              const QString& picture, mq::ToolbarButtonVisibility visibility) {
+                                              const QString& picture, const QString& toolTip,
+                                              mq::ToolbarButtonVisibility visibility) {
     auto* button = new ToolbarImageButton(this);
+    button->setToolTip(toolTip);
     button->SetTool(tool);
     button->SetButtonAction(type);
     button->SetIsExclusive(exclusive);
@@ -368,19 +373,8 @@ void ToolbarControl::showEvent(QShowEvent* event) {
 }
 
 void ToolbarControl::ShowPenFlyout() {
-    _penFlyout->adjustSize();
-    const QSize size = _penFlyout->sizeHint();
-    QPoint at = _penButton->mapToGlobal(QPoint(0, _penButton->height()));
-    if (const QScreen* screen = _penButton->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-        if (at.y() + size.height() > area.bottom())
-            at.setY(std::max(area.top(), _penButton->mapToGlobal(QPoint(0, 0)).y() - size.height()));
-    }
-    _penFlyout->move(at);
-    // Shown, not executed: the handler returns at once and the flyout closes
-    // when the choice is complete or a press lands outside it.
-    _penFlyout->show();
+    // The flyout closes when the choice is complete or a press lands outside it.
+    platform::ShowAttachedFlyout(_penFlyout, _penButton, platform::FlyoutPlacement::Below);
 }
 
 void ToolbarControl::ShowOn(ToolbarImageButton* button) {

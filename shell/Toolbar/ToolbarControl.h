@@ -86,6 +86,7 @@ protected:
 
 private:
     ToolbarImageButton* AddButton(mq::Tools tool, mq::ButtonType type, bool exclusive, const QString& picture,
+                                  const QString& toolTip,
                                   mq::ToolbarButtonVisibility visibility = mq::ToolbarButtonVisibility::All);
     void ShowPenFlyout();
     // Turns a button on or off with its look and no request.

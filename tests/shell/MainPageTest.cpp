@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScreen>
+#include <QWindow>
 
 namespace mq::testing {
 namespace {
@@ -560,6 +561,74 @@ TEST_F(MainPageTest, PageKeysWorkWhenNothingHasTheFocus) {
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     Idle();
     EXPECT_EQ(StrokesOnSurface(), 0);
+}
+
+} // namespace
+} // namespace mq::testing
+
+namespace mq::testing {
+namespace {
+
+// A click as the window system delivers it: to the window first, then to
+// the widget under it, or to a popup open by then.
+void ClickThroughTheWindow(QWidget* widget) {
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
+    QTest::mouseMove(window, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(MainPageTest, EveryButtonSaysWhatItDoes) {
+    const QList<QWidget*> buttons = [this] {
+        QList<QWidget*> all;
+        for (ToolbarImageButton* b : window->findChildren<ToolbarImageButton*>())
+            all.append(b);
+        for (ColorRadioButton* b : window->findChildren<ColorRadioButton*>())
+            all.append(b);
+        return all;
+    }();
+    ASSERT_GE(buttons.size(), 14 + 9 + 2 * (2 + 6) + 6);
+    for (QWidget* button : buttons)
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+}
+
+TEST_F(MainPageTest, TheToolbarInsertsPagesAndThePagesRowErasesTheInkAndPlacesNotes) {
+    ClickThroughTheWindow(Button(page, Tools::InsertNewPage));
+    Idle();
+    EXPECT_EQ(page->TotalPages(), 2);
+    EXPECT_EQ(page->CurrentPageIndex(), 2);
+    EXPECT_EQ(LoadedDrawingBook::Book->TotalPages(), 2);
+
+    Draw(Device::Pen, {300, 300}, {1200, 400});
+    Draw(Device::Mouse, {300, 600}, {1200, 700});
+    Idle();
+    ASSERT_EQ(StrokesOnSurface(), 2);
+    ClickThroughTheWindow(page->EraseAllButton);
+    Idle();
+    EXPECT_EQ(StrokesOnSurface(), 0);
+    EXPECT_EQ(page->CurrentPage->InkContainer.Count(), 0);
+    EXPECT_FALSE(page->EraseAllButton->IsOn());
+
+    ClickThroughTheWindow(page->AddStickyNoteButton);
+    Idle();
+    EXPECT_EQ(Global::GetMajorMode(), MajorMode::ImageEditingMode);
+    EXPECT_EQ(page->ImageEditor->GetAllCanvasImages().size(), 1u);
+}
+
+TEST_F(MainPageTest, TheBackgroundButtonOpensItsFlyoutWhichStaysOpenUntilItIsClosed) {
+    ClickThroughTheWindow(page->BackgroundButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->BackgroundPickerFlyout->isVisible(); }, 2000));
+    QTest::qWait(50);
+    EXPECT_TRUE(page->BackgroundPickerFlyout->isVisible()) << "the press that opened it closed it again";
+    EXPECT_EQ(QApplication::activePopupWidget(), page->BackgroundPickerFlyout);
+    // Above its button.
+    EXPECT_LT(page->BackgroundPickerFlyout->geometry().center().y(),
+              page->BackgroundButton->mapToGlobal(QPoint(0, 0)).y());
+    page->BackgroundPickerFlyout->hide();
+    Settle();
+    EXPECT_FALSE(page->BackgroundButton->IsOn());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -82,10 +83,14 @@ protected:
     ToolbarImageButton* Button(T tool) const { return toolbar->GetButton(tool); }
 
     void Click(T tool) { Click(Button(tool)); }
+    // Through the window, as the window system delivers a click: the window
+    // sees it first, then the widget under it (or the popup open by then).
     void Click(ToolbarImageButton* button) {
         ASSERT_NE(button, nullptr);
-        QTest::mouseMove(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        QWindow* window = toolbar->windowHandle();
+        const QPoint at = button->mapTo(toolbar.get(), button->rect().center());
+        QTest::mouseMove(window, at);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
     }
     void Tap(ToolbarImageButton* button) {
         const QPoint at = button->mapTo(toolbar.get(), button->rect().center());
@@ -131,7 +136,7 @@ TEST_F(ToolbarControlTest, HasTheFourteenButtonsWithTheirTypes) {
         {T::InkToShape, ButtonType::OnOff, false},
         {T::TouchDrawing, ButtonType::OnOff, false},
         {T::ImageEditorMode, ButtonType::OnOnly, true},
-        {T::AddStickyNote, ButtonType::PressedOnly, false},
+        {T::InsertNewPage, ButtonType::PressedOnly, false},
         {T::TakeScreenShot, ButtonType::PressedOnly, false},
         {T::Undo, ButtonType::PressedOnly, false},
         {T::Redo, ButtonType::PressedOnly, false},
@@ -144,6 +149,7 @@ TEST_F(ToolbarControlTest, HasTheFourteenButtonsWithTheirTypes) {
         EXPECT_EQ(buttons[i]->IsExclusive(), expected[i].exclusive) << i;
         EXPECT_EQ(buttons[i]->size(), QSize(54, 54)) << i;
         EXPECT_FALSE(buttons[i]->OffPicture().isNull() && buttons[i]->OffImageSource().isEmpty()) << i;
+        EXPECT_FALSE(buttons[i]->toolTip().isEmpty()) << i;
     }
     EXPECT_EQ(toolbar->PenButton()->Tool(), T::Pen);
     EXPECT_EQ(toolbar->EraserButton()->Tool(), T::StrokeEraser);
@@ -250,7 +256,10 @@ TEST_F(ToolbarControlTest, ThePenFromAnotherModeEndsWithOnlyThePenOn) {
 TEST_F(ToolbarControlTest, ASecondPenPressOpensTheFlyoutAndRequestsNothing) {
     ASSERT_TRUE(toolbar->PenButton()->IsOn());
     Click(toolbar->PenButton());
-    // Shown, not run: the click has returned with the flyout open.
+    // Shown, not run: the click has returned, and the flyout opens once the
+    // press that asked for it is over, and stays open.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->IsPenFlyoutOpen(); }, 2000));
+    QTest::qWait(50);
     EXPECT_TRUE(toolbar->IsPenFlyoutOpen());
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(QApplication::activePopupWidget(), toolbar->PenFlyout());
@@ -261,7 +270,7 @@ TEST_F(ToolbarControlTest, AColourChosenInTheFlyoutTakesEffect) {
     Click(T::StrokeEraser);
     Click(toolbar->PenButton());
     Click(toolbar->PenButton());
-    ASSERT_TRUE(toolbar->IsPenFlyoutOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->IsPenFlyoutOpen(); }, 2000));
     requests.clear();
     ColorRadioButton* red = toolbar->PenSettings()->ColorButton(QStringLiteral("red"));
     ASSERT_NE(red, nullptr);
@@ -385,7 +394,7 @@ TEST_P(ToolbarPassTest, PressesArePassedOn) {
 INSTANTIATE_TEST_SUITE_P(Buttons, ToolbarPassTest,
                          ::testing::Values(PassCase{T::Undo, {A::PressedOff, A::PressedOff}, {true, true}},
                                            PassCase{T::Redo, {A::PressedOff, A::PressedOff}, {true, true}},
-                                           PassCase{T::AddStickyNote, {A::PressedOff, A::PressedOff}, {true, true}},
+                                           PassCase{T::InsertNewPage, {A::PressedOff, A::PressedOff}, {true, true}},
                                            PassCase{T::InkToShape, {A::ClickedOn, A::ClickedOff}, {true, false}},
                                            PassCase{T::TouchDrawing, {A::ClickedOff, A::ClickedOn}, {false, true}},
                                            PassCase{T::Highlighter, {A::ClickedOn, A::ClickedAlreadyOn}, {true, true}},
