@@ -1,3 +1,4 @@
+#include "platform/app/WidgetMap.h"
 #include "platform/core/FireAndForget.h"
 #include "platform/core/Version.h"
 #include "shell/App.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         mq::App application;
+        mq::platform::WidgetMap::StartFromEnvironment(&application);
         QTimer::singleShot(0, &application, [&application, arguments, workingDirectory] {
             mq::platform::FireAndForget(Run(&application, arguments, workingDirectory), "start the application");
         });

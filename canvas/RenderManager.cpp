@@ -89,11 +89,16 @@ void RenderManager::ReplaceStrokes(const QList<InkStrokePtr>& strokes) {
 void RenderManager::PasteSelection(QPointF point) {
     RecordInkStrokeState();
     IsModified = true;
-    platform::InkStrokeContainer pasted;
-    pasted.PasteFromClipboard(point);
-    for (const InkStrokePtr& stroke : pasted.GetStrokes())
-        InkContainer.AddStroke(InkUtils::CreateNewStroke(*stroke));
+    platform::InkStrokeContainer clipboard;
+    clipboard.PasteFromClipboard(point);
+    QList<InkStrokePtr> pasted;
+    for (const InkStrokePtr& stroke : clipboard.GetStrokes()) {
+        pasted.append(InkUtils::CreateNewStroke(*stroke));
+        InkContainer.AddStroke(pasted.last());
+    }
     RemoveSelection();
+    // With no selection in force, as after a copy, ending it redraws nothing.
+    InvalidateStrokes(pasted);
     AnnounceInkChange();
 }
 

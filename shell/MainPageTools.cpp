@@ -5,6 +5,7 @@
 #include "canvas/Tools/PointEraser.h"
 #include "platform/core/FireAndForget.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasVirtualControl.h"
 #include "platform/ui/Flyout.h"
 #include "platform/ui/InkCanvas.h"
 #include "platform/ui/InkPresenter.h"
@@ -190,6 +191,7 @@ void MainPage::EnterInkingMode() {
     DrawingGrid->SetIsHitTestVisible(true);
     myInkCanvas->InkPresenter().SetIsInputEnabled(true);
     InkPenTool->AllowDrawing(true);
+    My2dCanvasControl->setEnabled(true);
     // Turns the last of pen, eraser and laser on again and announces it, so
     // the tools follow the button that shows on.
     MainToolBar->ActivateLastActiveTool();
@@ -211,6 +213,7 @@ void MainPage::EnterPageManipulationMode() {
     myToolCanvas->SetVisibility(platform::Visibility::Visible);
     ColorPickerLeft->UncheckAll();
     ColorPickerRight->UncheckAll();
+    My2dCanvasControl->setEnabled(true);
     PageManipulationButton->ShowState(true);
 }
 
@@ -239,6 +242,8 @@ void MainPage::EnterImageEditingMode() {
     ColorPickerLeft->UncheckAll();
     ColorPickerRight->UncheckAll();
     myToolCanvas->SetVisibility(platform::Visibility::Collapsed);
+    // The dried ink lies over the items: it stays in sight and lets the pointer through to them.
+    My2dCanvasControl->setEnabled(false);
     TurnImageEditorOn();
 }
 

@@ -55,6 +55,10 @@ ImageEditor::ImageEditor(platform::InkCanvas* inkCanvas, platform::Canvas* image
     : QObject(parent), _inkCanvas(inkCanvas), _imageCanvas(imageCanvas), _toolCanvas(toolCanvas),
       _movementGrid(movementGrid) {
     AttachMovementGridHandlers(true);
+    // A press beside every item ends note editing only if it lands on the
+    // canvas: without a background the canvas would be hit on its items alone.
+    if (_imageCanvas && !_imageCanvas->Background())
+        _imageCanvas->SetBackground(platform::SolidColorBrush{Qt::transparent, 1});
     if (_imageCanvas)
         connect(_imageCanvas, &platform::UIElement::PointerPressed, this,
                 [this](platform::PointerRoutedEventArgs& e) { ImageCanvas_PointerPressed(e); });

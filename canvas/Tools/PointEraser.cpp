@@ -13,6 +13,7 @@
 #include "platform/ui/Shapes.h"
 #include "shell/Global.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -51,6 +52,16 @@ InkPointList PagePoints(const platform::InkStroke& stroke) {
             point.Position = transform.map(point.Position);
     }
     return points;
+}
+
+// Every point where the page shows it lies in the square, its edges included.
+bool WhollyInside(const platform::InkStroke& stroke, const RectangleF& square) {
+    const QTransform& transform = stroke.PointTransform();
+    const InkPointList& points = stroke.GetInkPoints();
+    return std::all_of(points.begin(), points.end(), [&](const InkPoint& point) {
+        const QPointF p = transform.map(point.Position);
+        return p.x() >= square.Left && p.x() <= square.Right && p.y() >= square.Top && p.y() <= square.Bottom;
+    });
 }
 
 QList<InkPoint> Range(const InkPointList& pts, int from, int to) {
@@ -365,12 +376,14 @@ void PointEraser::EraseStrokesIfHit(QPointF position) {
     const QList<QPointF> corners{topLeft, topRight, bottomRight, bottomLeft, topLeft};
 
     // 2. Strokes wholly inside go, reported so that the surface deletes
-    // exactly them and redraws only where they were.
+    // exactly them and redraws only where they were. The polygon selection
+    // also takes a stroke with a fifth of its points outside, which must be
+    // cut below instead, so only those with every point in the square go.
     const QRectF inside = InkContainer->SelectWithPolyLine(corners);
     QList<InkStrokePtr> insideStrokes;
     if (!inside.isEmpty() && inside.width() * inside.height() > 0) {
         for (const InkStrokePtr& stroke : InkContainer->GetStrokes()) {
-            if (stroke->Selected())
+            if (stroke->Selected() && WhollyInside(*stroke, EraserRect))
                 insideStrokes.append(stroke);
         }
     }

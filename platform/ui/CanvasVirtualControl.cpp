@@ -72,23 +72,25 @@ void CanvasVirtualControl::SetSize(QSizeF size) {
 
 void CanvasVirtualControl::SetDpiScale(double scale) {
     _dpiScaleFixed = true;
-    ApplyDpiScale(scale);
+    ApplyScales(scale, _deviceRatio);
 }
 
-void CanvasVirtualControl::ApplyDpiScale(double scale) {
-    if (!std::isfinite(scale) || scale <= 0)
+void CanvasVirtualControl::ApplyScales(double dpiScale, double deviceRatio) {
+    if (!std::isfinite(dpiScale) || dpiScale <= 0 || !std::isfinite(deviceRatio) || deviceRatio <= 0)
         return;
-    scale = std::clamp(scale, MinDpiScale, MaxDpiScale);
-    if (scale == _dpiScale)
+    _dpiScale = std::clamp(dpiScale, MinDpiScale, MaxDpiScale);
+    _deviceRatio = deviceRatio;
+    // The pixel budget holds for the product: a HiDPI screen does not lift it.
+    const double pixelScale = std::clamp(_dpiScale * _deviceRatio, MinDpiScale, MaxDpiScale);
+    if (pixelScale == _pixelScale)
         return;
-    _dpiScale = scale;
+    _pixelScale = pixelScale;
     Rebuild();
 }
 
-void CanvasVirtualControl::FollowViewScale() {
-    _viewScaleQueued = false;
-    if (!_dpiScaleFixed)
-        ApplyDpiScale(_viewScale);
+void CanvasVirtualControl::FollowView() {
+    _viewQueued = false;
+    ApplyScales(_dpiScaleFixed ? _dpiScale : _viewScale, _viewRatio);
 }
 
 void CanvasVirtualControl::Rebuild() {
@@ -105,8 +107,8 @@ void CanvasVirtualControl::Rebuild() {
 }
 
 QRect CanvasVirtualControl::PixelBounds() const {
-    const int width = int(std::ceil(_size.width() * _dpiScale - PixelSnap));
-    const int height = int(std::ceil(_size.height() * _dpiScale - PixelSnap));
+    const int width = int(std::ceil(_size.width() * _pixelScale - PixelSnap));
+    const int height = int(std::ceil(_size.height() * _pixelScale - PixelSnap));
     return QRect(0, 0, std::max(0, width), std::max(0, height));
 }
 
@@ -114,16 +116,16 @@ QRect CanvasVirtualControl::ToPixels(QRectF rect) const {
     rect = rect.normalized() & boundingRect();
     if (rect.isEmpty())
         return {};
-    const int left = int(std::floor(rect.left() * _dpiScale + PixelSnap));
-    const int top = int(std::floor(rect.top() * _dpiScale + PixelSnap));
-    const int right = int(std::ceil(rect.right() * _dpiScale - PixelSnap));
-    const int bottom = int(std::ceil(rect.bottom() * _dpiScale - PixelSnap));
+    const int left = int(std::floor(rect.left() * _pixelScale + PixelSnap));
+    const int top = int(std::floor(rect.top() * _pixelScale + PixelSnap));
+    const int right = int(std::ceil(rect.right() * _pixelScale - PixelSnap));
+    const int bottom = int(std::ceil(rect.bottom() * _pixelScale - PixelSnap));
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & PixelBounds();
 }
 
 QRectF CanvasVirtualControl::ToPage(QRect pixels) const {
-    const QRectF page(pixels.x() / _dpiScale, pixels.y() / _dpiScale, pixels.width() / _dpiScale,
-                      pixels.height() / _dpiScale);
+    const QRectF page(pixels.x() / _pixelScale, pixels.y() / _pixelScale, pixels.width() / _pixelScale,
+                      pixels.height() / _pixelScale);
     return page & boundingRect();
 }
 
@@ -182,7 +184,7 @@ QRectF CanvasVirtualControl::VisibleRegion() const {
 }
 
 std::unique_ptr<CanvasDrawingSession> CanvasVirtualControl::CreateDrawingSession(QRectF region) {
-    return std::unique_ptr<CanvasDrawingSession>(new CanvasDrawingSession(this, ToPixels(region), _dpiScale, _grid));
+    return std::unique_ptr<CanvasDrawingSession>(new CanvasDrawingSession(this, ToPixels(region), _pixelScale, _grid));
 }
 
 std::unique_ptr<CanvasDrawingSession> CanvasVirtualControl::CreateDrawingSessionOver(QRectF region) {
@@ -238,17 +240,22 @@ QRectF CanvasVirtualControl::boundingRect() const {
 }
 
 void CanvasVirtualControl::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
-    // Painted in a view, the tiles follow the resolution they are shown at.
-    // The new grid is made after this paint, never in the middle of it.
-    if (widget && !_dpiScaleFixed) {
-        const double shown = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()) *
-                             painter->device()->devicePixelRatio();
-        if (std::isfinite(shown) && shown > 0) {
-            const double wanted = std::clamp(shown, MinDpiScale, MaxDpiScale);
+    // Painted in a view, the tiles follow the resolution they are shown at:
+    // the view's zoom unless the scale is fixed, and always the ratio of the
+    // screen the view is on. The new grid is made after this paint, never in
+    // the middle of it.
+    if (widget) {
+        const double ratio = painter->device()->devicePixelRatio();
+        const double zoom = _dpiScaleFixed
+                                ? _dpiScale
+                                : QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+        if (std::isfinite(zoom) && zoom > 0 && std::isfinite(ratio) && ratio > 0) {
+            const double wanted = std::clamp(zoom, MinDpiScale, MaxDpiScale);
             _viewScale = SameScale(wanted, _dpiScale) ? _dpiScale : wanted;
-            if (_viewScale != _dpiScale && !_viewScaleQueued) {
-                _viewScaleQueued = true;
-                QMetaObject::invokeMethod(this, &CanvasVirtualControl::FollowViewScale, Qt::QueuedConnection);
+            _viewRatio = SameScale(ratio, _deviceRatio) ? _deviceRatio : ratio;
+            if ((_viewScale != _dpiScale || _viewRatio != _deviceRatio) && !_viewQueued) {
+                _viewQueued = true;
+                QMetaObject::invokeMethod(this, &CanvasVirtualControl::FollowView, Qt::QueuedConnection);
             }
         }
     }
@@ -263,8 +270,9 @@ void CanvasVirtualControl::paint(QPainter* painter, const QStyleOptionGraphicsIt
     const QTransform world = painter->worldTransform();
     // When the device shows the tiles at their own resolution, they are copied
     // pixel for pixel at whole-pixel places: sharp, and no seams between them.
-    const bool pixelForPixel = world.type() <= QTransform::TxScale && SameScale(world.m11() * deviceRatio, _dpiScale) &&
-                               SameScale(world.m22() * deviceRatio, _dpiScale);
+    const bool pixelForPixel = world.type() <= QTransform::TxScale &&
+                               SameScale(world.m11() * deviceRatio, _pixelScale) &&
+                               SameScale(world.m22() * deviceRatio, _pixelScale);
     const QPoint offset(qRound(world.dx() * deviceRatio), qRound(world.dy() * deviceRatio));
 
     painter->save();
@@ -281,8 +289,8 @@ void CanvasVirtualControl::paint(QPainter* painter, const QStyleOptionGraphicsIt
             if (pixelForPixel)
                 painter->drawImage(topLeft + offset, tile);
             else
-                painter->drawImage(QRectF(topLeft.x() / _dpiScale, topLeft.y() / _dpiScale, TileSize / _dpiScale,
-                                          TileSize / _dpiScale),
+                painter->drawImage(QRectF(topLeft.x() / _pixelScale, topLeft.y() / _pixelScale, TileSize / _pixelScale,
+                                          TileSize / _pixelScale),
                                    tile);
         }
     }

@@ -35,13 +35,20 @@ public:
     void SetSize(QSizeF size);
     QSizeF Size() const { return _size; }
 
-    // Device pixels per page unit: the device-pixel ratio of the view the
-    // control is painted in times the view's zoom (and the transforms of the
-    // items above it). The control follows the view on its own; SetDpiScale
-    // fixes the scale instead, and from then on views no longer change it.
-    // A new scale drops every tile and invalidates the whole.
+    // Pixels per page unit before the screen's own scaling: the view's zoom
+    // (and the transforms of the items above it). The control follows the
+    // view on its own; SetDpiScale fixes the scale instead, and from then on
+    // a view's zoom no longer changes it.
     double DpiScale() const { return _dpiScale; }
     void SetDpiScale(double scale);
+    // Device pixels per view pixel of the view the control was last painted
+    // in (2 on a HiDPI screen); 1 until it is painted in one. Always followed,
+    // fixed scale or not, so a window moved to another screen stays sharp.
+    double DeviceRatio() const { return _deviceRatio; }
+    // Device pixels per page unit: the resolution the tiles are rendered at,
+    // DpiScale times DeviceRatio. A new one drops every tile and invalidates
+    // the whole.
+    double PixelScale() const { return _pixelScale; }
 
     void Invalidate();
     void Invalidate(QRectF rect);
@@ -74,8 +81,8 @@ private:
     friend class CanvasDrawingSession;
 
     void Rebuild();
-    void ApplyDpiScale(double scale);
-    void FollowViewScale();
+    void ApplyScales(double dpiScale, double deviceRatio);
+    void FollowView();
     // Pixels of the canvas at the current scale; a rectangle in page units
     // widened to whole pixels and cut to the canvas.
     QRect PixelBounds() const;
@@ -95,9 +102,12 @@ private:
     QSizeF _size{1920, 1080};
     double _dpiScale = 1;
     bool _dpiScaleFixed = false;
-    // The scale the view last painted the control at, applied on the next turn.
+    double _deviceRatio = 1;
+    double _pixelScale = 1;
+    // The zoom and ratio the view last painted the control at, applied on the next turn.
     double _viewScale = 1;
-    bool _viewScaleQueued = false;
+    double _viewRatio = 1;
+    bool _viewQueued = false;
     int _columns = 0;
     int _rows = 0;
     std::vector<QImage> _tiles;

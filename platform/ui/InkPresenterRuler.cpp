@@ -1,5 +1,7 @@
 #include "platform/ui/InkPresenterRuler.h"
 
+#include "platform/ui/PageView.h"
+
 #include <QFont>
 #include <QLineF>
 #include <QPainter>
@@ -37,6 +39,9 @@ constexpr double LabelHeight = 11;
 InkPresenterRuler::InkPresenterRuler(InkStencilHost& host) : InkStencilBase(host) {
     setObjectName(QStringLiteral("InkPresenterRuler"));
     Resize(_length, _width);
+    // Until it is placed, its middle lies on the page's centre, as the protractor's does.
+    SetTransform(
+        QTransform::fromTranslate(PageView::PageWidth / 2 - _length / 2, PageView::PageHeight / 2 - _width / 2));
 }
 
 void InkPresenterRuler::SetLength(double length) {
@@ -58,19 +63,19 @@ void InkPresenterRuler::Resize(double length, double width) {
 }
 
 QPointF InkPresenterRuler::MarkPosition(double centimetres) const {
-    return Transform().map(QPointF(-_length / 2 + ScaleInset + centimetres * PageUnitsPerCentimetre, -_width / 2));
+    return Transform().map(QPointF(ScaleInset + centimetres * PageUnitsPerCentimetre, 0));
 }
 
 std::unique_ptr<InkStencilGuide> InkPresenterRuler::GuideFor(QPointF localStart, QPointF) const {
     if (HitTestCore(localStart))
         return nullptr;
-    const double half = _length / 2;
-    const double along = std::max(0.0, std::abs(localStart.x()) - half);
-    const double edgeY = localStart.y() < 0 ? -_width / 2 : _width / 2;
+    // Beyond either end, the distance to that end counts too.
+    const double along = std::max({0.0, -localStart.x(), localStart.x() - _length});
+    const double edgeY = localStart.y() < _width / 2 ? 0 : _width;
     const double across = std::abs(localStart.y() - edgeY);
     if (std::hypot(along, across) > GuideReach)
         return nullptr;
-    return std::make_unique<EdgeGuide>(Transform().map(QPointF(-half, edgeY)), Transform().map(QPointF(half, edgeY)));
+    return std::make_unique<EdgeGuide>(Transform().map(QPointF(0, edgeY)), Transform().map(QPointF(_length, edgeY)));
 }
 
 bool InkPresenterRuler::HitTestCore(QPointF localPosition) const {

@@ -6,8 +6,9 @@ namespace mq::platform {
 
 // A straight edge over the ink: a translucent band with centimetre marks
 // along its top edge. Strokes started just outside either long edge run
-// along that edge's line. In its own coordinates the band is centred on the
-// origin, its length along x.
+// along that edge's line. In its own coordinates the band extends from the
+// origin, its top-left end: its length along x, its width down y. So a
+// placement at the page's corner shows it from there onto the page.
 class InkPresenterRuler : public InkStencilBase {
     Q_OBJECT
 public:
@@ -18,7 +19,8 @@ public:
     explicit InkPresenterRuler(InkStencilHost& host);
 
     // Length along the scale and Width across it. As an element the ruler
-    // still reports its band as Width x Height = Length x Width.
+    // reports its band as Width x Height = Length x Width. A new size keeps
+    // the top-left end where it is.
     double Length() const { return _length; }
     void SetLength(double length);
     double Width() const { return _width; }
@@ -35,7 +37,7 @@ protected:
     bool HitTestCore(QPointF localPosition) const override;
 
 private:
-    QRectF Body() const { return {-_length / 2, -_width / 2, _length, _width}; }
+    QRectF Body() const { return {0, 0, _length, _width}; }
     void Resize(double length, double width);
 
     double _length = 1000;

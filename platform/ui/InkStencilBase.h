@@ -8,8 +8,8 @@
 namespace mq::platform {
 
 // What the ruler and the protractor share: they sit in the host's stencil
-// layer (page units), are placed by a rigid transform of their own shape
-// (drawn about their local origin), let the pen through to the ink beneath,
+// layer (page units), are placed by a rigid transform of their own shape's
+// coordinates (each shape says where its origin lies), let the pen through to the ink beneath,
 // follow a finger or the mouse, turn with two fingers or the wheel, and
 // offer a guide to strokes that start along them.
 class InkStencilBase : public UIElement, public IInkStencil {

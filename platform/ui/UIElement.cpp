@@ -15,9 +15,12 @@ UIElement* AsUIElement(QGraphicsItem* item) {
 }
 
 namespace {
-// A plain graphics item (not an element) counts as part of the element that holds it.
+// A plain graphics item (not an element) counts as part of the element that
+// holds it. A disabled one takes no input, as Qt means it: it is the plain
+// item's way of not being hit-testable, so a page-sized picture such as the
+// dry ink can let the pointer through to what lies beneath while still shown.
 bool PlainItemHit(QGraphicsItem* item, QPointF scenePosition) {
-    if (!item->isVisible())
+    if (!item->isVisible() || !item->isEnabled())
         return false;
     const QList<QGraphicsItem*> children = item->childItems();
     for (auto it = children.crbegin(); it != children.crend(); ++it) {

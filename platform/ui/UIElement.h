@@ -77,8 +77,9 @@ public:
     QList<quint32> PointerCaptures() const;
 
     // The topmost element of this subtree at scenePosition, children before
-    // parents, honouring visibility and hit-test visibility. With a point,
-    // elements that pass that pointer through are skipped.
+    // parents, honouring visibility and hit-test visibility. A plain graphics
+    // item counts as part of the element holding it unless it is disabled.
+    // With a point, elements that pass that pointer through are skipped.
     UIElement* HitTest(QPointF scenePosition, const PointerPoint* point = nullptr);
 
     // Raises the event on this element only; the router does the bubbling.

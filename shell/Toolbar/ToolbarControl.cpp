@@ -41,7 +41,9 @@ const QStringList& ToolbarControl::ColorNames() {
 ToolbarControl::ToolbarControl(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MainToolBar"));
     auto* panel = new QHBoxLayout(this);
-    panel->setContentsMargins(4, 4, 4, 4);
+    // The main page makes the bar exactly as high as the buttons: a margin
+    // above them would push their bottom edge under the page area.
+    panel->setContentsMargins(4, 0, 4, 0);
     panel->setSpacing(4);
     _panel = panel;
 

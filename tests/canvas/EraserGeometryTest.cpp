@@ -344,6 +344,79 @@ TEST_F(EraserSplitting, AStrokeWhollyInsideIsReportedAsErased) {
     EXPECT_TRUE(eraser->ErasedSomething);
 }
 
+enum class Outcome { Deleted, Cut, Stays };
+
+struct MostlyInsideCase {
+    const char* name;
+    std::vector<QPointF> points;
+    Outcome outcome;
+};
+
+std::vector<QPointF> Then(std::vector<QPointF> points, QPointF last) {
+    points.push_back(last);
+    return points;
+}
+
+class EraserMostlyInside : public EraserSplitting, public ::testing::WithParamInterface<MostlyInsideCase> {};
+
+// The eraser at (200, 200): its square spans 170 to 230 each way. Each
+// stroke has four fifths or more of its points in the square, enough for a
+// lasso of the same square to take it, yet only one wholly inside goes whole.
+TEST_P(EraserMostlyInside, OnlyAStrokeWhollyInsideTheSquareGoesWhole) {
+    const MostlyInsideCase& c = GetParam();
+    const std::vector<QPointF>& p = c.points;
+    const InkStrokePtr stroke = platform::InkStrokeBuilder().CreateStroke(QList<QPointF>(p.begin(), p.end()));
+    const InkStrokePtr away = LineStroke({0, 600}, {400, 600}, 2);
+    container.AddStrokes({stroke, away});
+    const QList<QPointF> square{{170, 170}, {230, 170}, {230, 230}, {170, 230}, {170, 170}};
+    ASSERT_FALSE(container.SelectWithPolyLine(square).isEmpty());
+    ASSERT_TRUE(stroke->Selected()) << "a lasso of the eraser's square takes it";
+
+    eraser->EraseStrokesIfHit({200, 200});
+
+    for (const InkStrokePtr& s : container.GetStrokes())
+        EXPECT_FALSE(s->Selected());
+    switch (c.outcome) {
+    case Outcome::Deleted:
+        EXPECT_EQ(Erased(), QList{stroke});
+        EXPECT_TRUE(Added().isEmpty());
+        EXPECT_EQ(container.GetStrokes(), QList{away});
+        break;
+    case Outcome::Cut: {
+        EXPECT_EQ(Erased(), QList{stroke});
+        ASSERT_EQ(Added().size(), 1);
+        EXPECT_EQ(container.GetStrokes(), (QList{away, Added()[0]}));
+        // What lay outside the circle is still on the page.
+        const platform::InkPointList& piece = Added()[0]->GetInkPoints();
+        ASSERT_GE(piece.size(), 2u);
+        const QPointF outerEnd = DistanceTo(p.back(), {200, 200}) >= 30 ? p.back() : p.front();
+        EXPECT_TRUE(piece.front().Position == outerEnd || piece.back().Position == outerEnd);
+        for (const InkPoint& point : piece)
+            EXPECT_GE(DistanceTo(point.Position, {200, 200}), 30 - 1e-9);
+        break;
+    }
+    case Outcome::Stays:
+        EXPECT_TRUE(Erased().isEmpty());
+        EXPECT_TRUE(Added().isEmpty());
+        EXPECT_EQ(container.GetStrokes(), (QList{stroke, away}));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EraserGeometry, EraserMostlyInside,
+    ::testing::Values(MostlyInsideCase{"WhollyInside", Dense({185, 200}, {229, 200}), Outcome::Deleted},
+                      MostlyInsideCase{"WhollyInsideUpToTheEdge", Dense({170, 200}, {230, 200}), Outcome::Deleted},
+                      // 89 of 101 points inside, the tail out past the right edge.
+                      MostlyInsideCase{"TailOutside", Dense({185, 200}, {236, 200}), Outcome::Cut},
+                      MostlyInsideCase{"HeadOutside", Dense({236, 200}, {185, 200}), Outcome::Cut},
+                      // 101 of 102 points inside.
+                      MostlyInsideCase{"LastPointOutside", Then(Dense({180, 200}, {225, 200}), {240, 200}),
+                                       Outcome::Cut},
+                      // In the square's corner beyond the circle, 88 of 101 points inside.
+                      MostlyInsideCase{"CornerBeyondTheCircle", Dense({168, 172}, {185, 172}), Outcome::Stays}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EraserSplitting, AStrokeOfOnePointTheOutlineCrossesGoesWhole) {
     platform::InkDrawingAttributes dot;
     dot.Size = {4, 4};

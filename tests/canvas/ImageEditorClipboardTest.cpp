@@ -183,6 +183,9 @@ TEST_F(ImageEditorClipboardTest, ACopiedNotePastesAsItWasAtThePageCentre) {
 }
 
 TEST_F(ImageEditorClipboardTest, PlainTextBecomesAYellowNoteBeingEdited) {
+    // The text is selected when the text box gets the focus, which only an active window gives.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     QGuiApplication::clipboard()->setText(QStringLiteral("from elsewhere"));
     Await(editor->AddItemsFromClipboard());
 

@@ -1,9 +1,12 @@
 #include "book/ColorUtils.h"
 #include "book/ImageUtils.h"
+#include "canvas/Controls/NoteEditControl.h"
+#include "platform/ui/TextBox.h"
 #include "tests/canvas/ImageEditorTestSupport.h"
 
 #include <QDir>
 #include <QImageReader>
+#include <QPointingDevice>
 #include <cmath>
 #include <limits>
 
@@ -683,6 +686,126 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsafeNameCase{"MediaNameEmpty", ImageLayerContentType::AV, nullptr, ""},
                       UnsafeNameCase{"PictureIdClimbingOut", ImageLayerContentType::Image, "../victim", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- On the main page's layers, with the input a real display gives ---
+
+using platform::testing::Device;
+using platform::testing::SendContact;
+using platform::testing::Step;
+
+// The items lie under the ink grid and its dried ink, the image canvas has no
+// background of its own; image editing lets the pointer through the dried ink.
+class ImageEditorOnThePageTest : public ImageEditorTest {
+protected:
+    void SetUp() override {
+        pageLayers = true;
+        ImageEditorTest::SetUp();
+    }
+
+    // Press, moves of a few pixels each, release: a hand's drag as the window
+    // system reports it, not one jump.
+    void DragInSteps(Device device, QPointF from, QPoint by) {
+        const QPoint start = At(from);
+        SendContact(Viewport(), device, Step::Press, start);
+        constexpr int Steps = 5;
+        for (int i = 1; i <= Steps; ++i)
+            SendContact(Viewport(), device, Step::Move, start + by * i / Steps);
+        SendContact(Viewport(), device, Step::Release, start + by);
+    }
+
+    void Click(Device device, QPointF at) {
+        SendContact(Viewport(), device, Step::Press, At(at));
+        SendContact(Viewport(), device, Step::Release, At(at));
+    }
+
+    // A notch of the wheel as the X server's core pointer sends it.
+    void CorePointerWheel(QPointF at, int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF position = At(at);
+        QWheelEvent event(position, Viewport()->mapToGlobal(position), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
+                          QPointingDevice::primaryPointingDevice());
+        QApplication::sendEvent(Viewport(), &event);
+    }
+};
+
+class ImageEditorOnThePageDragTest : public ImageEditorOnThePageTest, public ::testing::WithParamInterface<Device> {};
+
+TEST_P(ImageEditorOnThePageDragTest, DragMovesTheNoteUnderTheDriedInk) {
+    ImageLayerItem* note = Show(Item({860, 440, 250, 250}, 41, ImageLayerContentType::Note));
+    EnterImageEditing();
+
+    DragInSteps(GetParam(), {985, 565}, {50, 20});
+
+    EXPECT_DOUBLE_EQ(note->MyTransform().TranslateX, 960);
+    EXPECT_DOUBLE_EQ(note->MyTransform().TranslateY, 480);
+    EXPECT_DOUBLE_EQ(LoadedDrawingBook::GetActivePageImageData(note->Id())->TranslateX, 960);
+    ASSERT_EQ(recorder.UndoCount(), 1);
+    EXPECT_DOUBLE_EQ(TopUndo<ImageAlteredRecord>()->ImageData->TranslateX, 860);
+    EXPECT_EQ(modified->count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageEditor, ImageEditorOnThePageDragTest,
+                         ::testing::Values(Device::Mouse, Device::Pen, Device::Touch),
+                         [](const auto& info) { return platform::testing::DeviceName(info.param); });
+
+struct PageWheelCase {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;
+    int delta;
+    double scale;
+    double rotation;
+};
+
+class ImageEditorOnThePageWheelTest : public ImageEditorOnThePageTest,
+                                      public ::testing::WithParamInterface<PageWheelCase> {};
+
+TEST_P(ImageEditorOnThePageWheelTest, WheelOverTheItemTurnsOrScalesIt) {
+    const PageWheelCase& c = GetParam();
+    ImageLayerItem* item = Show(Item({860, 440, 200, 200}, 41));
+    EnterImageEditing();
+
+    CorePointerWheel({960, 540}, c.delta, c.modifiers);
+
+    EXPECT_NEAR(item->MyTransform().ScaleX, c.scale, 1e-12);
+    EXPECT_NEAR(item->MyTransform().Rotation, c.rotation, 1e-12);
+    EXPECT_NEAR(LoadedDrawingBook::GetActivePageImageData(item->Id())->Rotation, c.rotation, 1e-12);
+    EXPECT_EQ(recorder.UndoCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageEditor, ImageEditorOnThePageWheelTest,
+                         ::testing::Values(PageWheelCase{"UpTurnsByFive", Qt::NoModifier, 120, 1, 5},
+                                           PageWheelCase{"DownWithShiftTurnsBackByOne", Qt::ShiftModifier, -120, 1, -1},
+                                           PageWheelCase{"UpWithCtrlScalesUp", Qt::ControlModifier, 120, 1.1, 0},
+                                           PageWheelCase{"DownWithCtrlScalesDown", Qt::ControlModifier, -120, 0.9, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ImageEditorOnThePageOutsideTest : public ImageEditorOnThePageTest,
+                                        public ::testing::WithParamInterface<Device> {};
+
+TEST_P(ImageEditorOnThePageOutsideTest, ClickBesideEveryItemEndsTheEditAndCommitsTheText) {
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EnterImageEditing();
+    editor->AddNewStickyNote();
+    ASSERT_TRUE(WaitUntil([&] { return editor->IsEditingItem(); }));
+    ImageLayerItem* note = editor->GetAllCanvasImages().first();
+    QTest::keyClicks(view.get(), QStringLiteral("Buy milk"));
+
+    Click(GetParam(), {200, 200});
+
+    EXPECT_FALSE(note->IsEditing);
+    EXPECT_FALSE(note->NoteEditor()->IsEditPanelShown());
+    EXPECT_EQ(note->NoteEditor()->NoteTextBlock()->Text(), QStringLiteral("Buy milk"));
+    EXPECT_EQ(LoadedDrawingBook::GetActivePageImageData(note->Id())->NoteText, QStringLiteral("Buy milk"));
+    ASSERT_EQ(recorder.UndoCount(), 2);
+    EXPECT_EQ(TopUndo<NoteAlteredRecord>()->ImageData->NoteText, QStringLiteral("New Note"));
+    // The click ends the edit and nothing more: the note stays where it was.
+    EXPECT_DOUBLE_EQ(note->MyTransform().TranslateX, 835);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageEditor, ImageEditorOnThePageOutsideTest,
+                         ::testing::Values(Device::Mouse, Device::Pen, Device::Touch),
+                         [](const auto& info) { return platform::testing::DeviceName(info.param); });
 
 } // namespace
 } // namespace mq

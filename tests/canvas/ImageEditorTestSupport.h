@@ -9,6 +9,8 @@
 #include "canvas/Tools/ImageEditor.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasVirtualControl.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InkCanvas.h"
 #include "platform/ui/InkPresenter.h"
 #include "shell/Global.h"
@@ -48,9 +50,24 @@ protected:
         Global::PageScale = static_cast<float>(Zoom);
         Grid().SetBackground(Transparent());
         Grid().SetManipulationMode(platform::ManipulationMode::All);
-        imageCanvas = Add<platform::Canvas>(QStringLiteral("images"), {0, 0, 1920, 1080});
-        imageCanvas->SetBackground(Transparent());
-        inkCanvas = Add<platform::InkCanvas>(QStringLiteral("ink"), {0, 0, 1920, 1080});
+        const QRectF page(0, 0, 1920, 1080);
+        if (pageLayers) {
+            // As the main page stacks them: the image canvas, with no background
+            // of its own, beside the page's picture, and the ink grid above with
+            // the dried ink (a page-sized picture) under the ink canvas.
+            auto* backgroundGrid = Add<platform::Canvas>(QStringLiteral("background grid"), page);
+            Add<platform::Image>(QStringLiteral("page background"), page, backgroundGrid);
+            imageCanvas = Add<platform::Canvas>(QStringLiteral("images"), page, backgroundGrid);
+            auto* inkGrid = Add<platform::Canvas>(QStringLiteral("ink grid"), page);
+            dryInk = new platform::CanvasVirtualControl;
+            dryInk->SetSize(page.size());
+            inkGrid->Append(dryInk);
+            inkCanvas = Add<platform::InkCanvas>(QStringLiteral("ink"), page, inkGrid);
+        } else {
+            imageCanvas = Add<platform::Canvas>(QStringLiteral("images"), page);
+            imageCanvas->SetBackground(Transparent());
+            inkCanvas = Add<platform::InkCanvas>(QStringLiteral("ink"), page);
+        }
         inkCanvas->InkPresenter().SetInputDeviceTypes(platform::CoreInputDeviceTypes::Pen);
         toolCanvas = Add<platform::Canvas>(QStringLiteral("tools"), {0, 0, 1920, 1080});
         editor = std::make_unique<ImageEditor>(inkCanvas, imageCanvas, toolCanvas, &Grid());
@@ -127,8 +144,14 @@ protected:
         return editor->GetItemById(data->Id);
     }
 
-    // The main page's way into image-editing mode.
+    // The main page's way into image-editing mode: with its layers, the ink
+    // canvas goes and the pointer passes through the dried ink to the items.
     void EnterImageEditing() {
+        if (pageLayers) {
+            inkCanvas->SetVisibility(platform::Visibility::Collapsed);
+            inkCanvas->InkPresenter().SetIsInputEnabled(false);
+            dryInk->setEnabled(false);
+        }
         Global::ChangeMajorMode(MajorMode::ImageEditingMode);
         editor->IsEnabled = true;
         editor->Enable(true);
@@ -207,6 +230,9 @@ protected:
         return count;
     }
 
+    // Set before SetUp for the main page's stacking of the layers.
+    bool pageLayers = false;
+    platform::CanvasVirtualControl* dryInk = nullptr;
     platform::Canvas* imageCanvas = nullptr;
     platform::InkCanvas* inkCanvas = nullptr;
     platform::Canvas* toolCanvas = nullptr;

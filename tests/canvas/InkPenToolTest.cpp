@@ -9,6 +9,8 @@
 #include "tests/platform/PageViewTestSupport.h"
 
 #include <QImage>
+#include <QPointingDevice>
+#include <QTabletEvent>
 #include <QTransform>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -395,6 +397,52 @@ TEST_F(InkPenToolTest, StencilsArePlacedWhenShown) {
     pen.ShowRuler(false, 300, 300);
     EXPECT_EQ(pen.Ruler->Transform(), placed);
     EXPECT_FALSE(pen.Ruler->IsVisible());
+}
+
+// The ruler button shows the ruler from the page's top-left corner onto the
+// page, where a pen stroke started along its marked edge follows that edge.
+TEST_F(InkPenToolTest, TheRulerButtonShowsTheRulerOnThePageWherePenInkFollowsItsEdge) {
+    InkPenTool& pen = Make();
+    pen.Initialize();
+    pen.ToolSelected(Tools::Ruler, {});
+    ASSERT_TRUE(pen.Ruler->IsVisible());
+    const double angle = static_cast<double>(0.43633198738098145f);
+    const QPointF along(std::cos(angle), std::sin(angle));
+    const QPointF outward(along.y(), -along.x());
+    const QRectF page(0, 0, 1920, 1080);
+    EXPECT_TRUE(page.contains(pen.Ruler->MarkPosition(0)));
+    EXPECT_TRUE(page.contains(pen.Ruler->Transform().map(QPointF(pen.Ruler->Length(), pen.Ruler->Width()))));
+
+    std::vector<platform::InkStrokePtr> collected;
+    QObject::connect(&Presenter(), &platform::InkPresenter::StrokesCollected,
+                     [&](platform::InkPresenter*, const QList<platform::InkStrokePtr>& strokes) {
+                         collected.insert(collected.end(), strokes.begin(), strokes.end());
+                     });
+    // Started just outside the edge, then wandering off and across it.
+    const std::vector<QPointF> path = {along * 300 + outward * 8, along * 360 + outward * 30,
+                                       along * 420 - outward * 15, along * 480 + outward * 5};
+    view->centerOn(Grid().mapToScene(along * 390));
+    static const QPointingDevice stylus(QStringLiteral("ruler test stylus"), 191, QInputDevice::DeviceType::Stylus,
+                                        QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position, 1, 3);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const QEvent::Type type = i == 0                 ? QEvent::TabletPress
+                                  : i + 1 == path.size() ? QEvent::TabletRelease
+                                                         : QEvent::TabletMove;
+        const QPointF at = view->PageToViewport(path[i]);
+        QTabletEvent event(type, &stylus, at, Viewport()->mapToGlobal(at), 0.5, 0, 0, 0, 0, 0, Qt::NoModifier,
+                           Qt::LeftButton, type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+        QCoreApplication::sendEvent(Viewport(), &event);
+    }
+
+    ASSERT_EQ(collected.size(), 1u);
+    const platform::InkPointList& points = collected[0]->GetInkPoints();
+    ASSERT_EQ(points.size(), path.size());
+    for (const platform::InkPoint& point : points) {
+        const QPointF p = collected[0]->PointTransform().map(point.Position);
+        // On the line of the marked edge, which runs from the page's corner.
+        EXPECT_NEAR(p.x() * along.y() - p.y() * along.x(), 0, 1e-6);
+    }
+    EXPECT_NEAR(QPointF::dotProduct(collected[0]->PointTransform().map(points.back().Position), along), 480, 1);
 }
 
 TEST_F(InkPenToolTest, OnAnniversaryThereIsNoProtractorAndItsIdDoesNothing) {

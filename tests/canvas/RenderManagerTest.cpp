@@ -416,6 +416,67 @@ TEST_F(RenderManagerTest, PastePlacesTheTopLeftAtThePointAfterASnapshot) {
     EXPECT_EQ(Modifications(), QList{ContentModificationType::InkStrokes});
 }
 
+struct PasteCase {
+    const char* name;
+    QColor color;
+    double size;
+    bool highlighter;
+    QPointF at;
+};
+
+class RenderManagerPaste : public RenderManagerTest, public ::testing::WithParamInterface<PasteCase> {};
+
+// After a copy nothing is selected any more, so the paste itself must have
+// its ink drawn: no later redraw of the whole canvas is coming.
+TEST_P(RenderManagerPaste, PastedInkIsOnTheTilesAtOnceWithoutAFullRedraw) {
+    const PasteCase& c = GetParam();
+    InkDrawingAttributes looks;
+    looks.Color = c.color;
+    looks.Size = {c.size, c.size};
+    looks.DrawAsHighlighter = c.highlighter;
+    InkStrokeBuilder builder;
+    builder.SetDefaultDrawingAttributes(looks);
+    const auto path = Line({100, 100}, {300, 140});
+    const InkStrokePtr copied = builder.CreateStroke(QList<QPointF>(path.begin(), path.end()));
+    surface->ReplaceStrokes({copied});
+    lasso.OnSelection({{200, 50}, {200, 200}});
+    lasso.OnCopySelection();
+    ASSERT_TRUE(surface->InkContainer.CanPasteFromClipboard());
+    Settle();
+    QSignalSpy regions(virtualCanvas, &CanvasVirtualControl::RegionsInvalidated);
+
+    surface->PasteSelection(c.at);
+    Settle();
+
+    ASSERT_EQ(surface->InkContainer.Count(), 2);
+    const InkStrokePtr pasted = surface->InkContainer.GetStrokes()[1];
+    const QImage picture = TilesPicture();
+    const double scale = virtualCanvas->DpiScale();
+    QList<QPointF> bare;
+    for (const QPointF& p : Positions(pasted))
+        if (qAlpha(picture.pixel((p * scale).toPoint())) == 0)
+            bare.append(p);
+    EXPECT_EQ(bare, QList<QPointF>{}) << "points of the pasted stroke with no ink on the tiles";
+    // Only the pasted ink's region was drawn again, all of its outline included.
+    QRectF redrawn;
+    for (const QList<QVariant>& args : regions)
+        for (const QRectF& r : args.at(0).value<QList<QRectF>>())
+            redrawn |= r;
+    const double margin = c.size;
+    EXPECT_TRUE(redrawn.contains(pasted->BoundingRect().adjusted(-margin, -margin, margin, margin)));
+    EXPECT_FALSE(redrawn.intersects(copied->BoundingRect()));
+    // And the picture is the one a full redraw makes.
+    virtualCanvas->Invalidate();
+    Settle();
+    ExpectSamePicture(picture, TilesPicture());
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderManager, RenderManagerPaste,
+                         ::testing::Values(PasteCase{"Pen", Qt::black, 3, false, {700, 600}},
+                                           PasteCase{"ThickPen", Qt::darkBlue, 24, false, {1200, 300}},
+                                           PasteCase{"Highlighter", Qt::yellow, 12, true, {700, 600}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RenderManagerTest, ShowingAPageReplacesTheInkWithoutSnapshotOrEvent) {
     surface->ReplaceStrokes({upper});
     lasso.OnSelection({{200, 50}, {200, 150}});

@@ -1,10 +1,14 @@
 #include "platform/ui/CanvasVirtualControl.h"
 
+#include "platform/ink/InkRenderer.h"
+
 #include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
 #include <QTest>
 #include <QWidget>
 #include <cmath>
@@ -71,6 +75,13 @@ QRgb PixelAt(const QImage& image, QPointF page, double scale) {
 
 bool IsColor(QRgb pixel, QColor color) {
     return qAlpha(pixel) == 255 && QColor(pixel).rgb() == color.rgb();
+}
+
+// The pixel of a grabbed picture under a point in view pixels: a picture
+// grabbed on a HiDPI screen holds device pixels.
+QRgb ShownPixel(const QImage& shown, QPoint point) {
+    const double ratio = shown.devicePixelRatio();
+    return shown.pixel(int(std::floor(point.x() * ratio)), int(std::floor(point.y() * ratio)));
 }
 
 class CanvasVirtualControlTest : public ::testing::Test {
@@ -548,8 +559,8 @@ TEST_P(ShownInAView, RendersTilesAtTheViewsResolution) {
 
     view.viewport()->grab();
     Settle();
-    const double expected = GetParam().zoom * view.devicePixelRatioF();
-    EXPECT_NEAR(control->DpiScale(), expected, 1e-9);
+    EXPECT_NEAR(control->DpiScale(), GetParam().zoom, 1e-9);
+    EXPECT_NEAR(control->PixelScale(), GetParam().zoom * view.devicePixelRatioF(), 1e-9);
     ASSERT_FALSE(raised.empty());
     ExpectSameRects(raised.back().regions, {Page});
     const QRectF visible = raised.back().visible;
@@ -562,13 +573,13 @@ TEST_P(ShownInAView, RendersTilesAtTheViewsResolution) {
     Settle();
     EXPECT_TRUE(raised.empty()) << "painting again at the same zoom asks for nothing";
     const QPoint onScreen = view.mapFromScene(QPointF(100, 100));
-    EXPECT_TRUE(IsColor(shown.pixel(onScreen), Qt::red));
+    EXPECT_TRUE(IsColor(ShownPixel(shown, onScreen), Qt::red));
     const QPoint beside = view.mapFromScene(QPointF(100, 115));
-    EXPECT_NE(shown.pixel(beside), QColor(Qt::red).rgb());
+    EXPECT_NE(ShownPixel(shown, beside), QColor(Qt::red).rgb());
 }
 
 INSTANTIATE_TEST_SUITE_P(CanvasVirtualControl, ShownInAView,
-                         ::testing::Values(ViewCase{2, 0}, ViewCase{1.5, 0}, ViewCase{0.5, 90}, ViewCase{3, 180}));
+                         ::testing::Values(ViewCase{2, 0}, ViewCase{1.5, 0}, ViewCase{0.75, 90}, ViewCase{3, 180}));
 
 TEST_F(CanvasVirtualControlTest, FixedDpiScaleIgnoresTheView) {
     control->SetDpiScale(1);
@@ -610,7 +621,168 @@ TEST_F(CanvasVirtualControlTest, APartialRepaintInsideAWindowShowsTheTilesWhereA
     view->viewport()->repaint();
     Settle();
     EXPECT_EQ(partial, shown());
-    EXPECT_TRUE(IsColor(partial.pixel(view->mapTo(&window, view->mapFromScene(QPointF(1600, 330)))), Qt::black));
+    for (QPointF inked : {QPointF(300, 330), QPointF(1600, 330)}) {
+        const QPoint at = view->mapTo(&window, view->mapFromScene(inked));
+        // Offscreen, the grab of a window on a HiDPI screen holds only as
+        // many device pixels as the window has view pixels.
+        if (QRect(QPoint(), partial.size() / partial.devicePixelRatio()).contains(at)) {
+            EXPECT_TRUE(IsColor(ShownPixel(partial, at), Qt::black)) << inked.x();
+        }
+    }
+}
+
+// Ink drawn straight onto the screen, as wet ink is: the sharpness the dried
+// ink must keep.
+class InkOnScreen : public QGraphicsItem {
+public:
+    explicit InkOnScreen(QList<InkStrokePtr> strokes) : _strokes(std::move(strokes)) {}
+    QRectF boundingRect() const override { return Page; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        InkRenderer::DrawInk(*painter, _strokes);
+    }
+
+private:
+    QList<InkStrokePtr> _strokes;
+};
+
+QList<InkStrokePtr> Handwriting() {
+    return {Line({60, 80}, {520, 96}, Qt::blue, 6), Line({100, 330}, {430, 110}, Qt::red, 3),
+            Line({200, 200}, {206, 420}, Qt::black, 1.5), Line({610, 40}, {300, 380}, Qt::darkGreen, 10)};
+}
+
+// The page from its top-left corner at a zoom in a view on the screen, so
+// page (0, 0) lies on a whole device pixel and ink drawn straight onto the
+// view is the reference. The screen's ratio is the run's: 2 under
+// QT_SCALE_FACTOR=2.
+class OnTheScreen : public CanvasVirtualControlTest, public ::testing::WithParamInterface<double> {
+protected:
+    void SetUp() override {
+        CanvasVirtualControlTest::SetUp();
+        view.setFrameShape(QFrame::NoFrame);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setFixedSize(640, 420);
+        view.scale(GetParam(), GetParam());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.horizontalScrollBar()->setValue(0);
+        view.verticalScrollBar()->setValue(0);
+        ASSERT_EQ(view.mapFromScene(QPointF()), QPoint());
+    }
+
+    double Ratio() const { return view.devicePixelRatioF(); }
+
+    // What the view shows, in device pixels.
+    QImage Shown() { return view.viewport()->grab().toImage(); }
+
+    // The dried picture, once the control has seen the screen and its owner
+    // has drawn what it asked for.
+    QImage Dried(const QList<InkStrokePtr>& ink) {
+        draw = [ink](CanvasDrawingSession& session) { session.DrawInk(ink); };
+        control->Invalidate();
+        Settle();
+        Shown();
+        Settle();
+        return Shown();
+    }
+
+    QGraphicsView view{&scene};
+};
+
+// As the ink surface does: its owner fixes the zoom, the screen adds its ratio.
+TEST_P(OnTheScreen, DriedInkIsAsSharpAsInkDrawnStraightOntoIt) {
+    const double zoom = GetParam();
+    control->SetDpiScale(zoom);
+    const QList<InkStrokePtr> ink = Handwriting();
+    const QImage dried = Dried(ink);
+    EXPECT_DOUBLE_EQ(control->DpiScale(), zoom);
+    EXPECT_DOUBLE_EQ(control->DeviceRatio(), Ratio());
+    EXPECT_DOUBLE_EQ(control->PixelScale(), zoom * Ratio());
+
+    control->hide();
+    scene.addItem(new InkOnScreen(ink));
+    const QImage wet = Shown();
+    ASSERT_EQ(dried.size(), wet.size());
+    int inked = 0;
+    int differing = 0;
+    for (int y = 0; y < wet.height(); ++y)
+        for (int x = 0; x < wet.width(); ++x) {
+            const QRgb d = dried.pixel(x, y), w = wet.pixel(x, y);
+            inked += w != qRgb(255, 255, 255);
+            // Blending onto transparent tiles first rounds a little differently.
+            differing += std::abs(qRed(d) - qRed(w)) > 6 || std::abs(qGreen(d) - qGreen(w)) > 6 ||
+                         std::abs(qBlue(d) - qBlue(w)) > 6;
+        }
+    ASSERT_GT(inked, 0);
+    EXPECT_EQ(differing, 0) << "of " << inked << " inked device pixels";
+}
+
+TEST_P(OnTheScreen, TilesHoldTheScreensPixels) {
+    control->SetDpiScale(GetParam());
+    Dried({});
+    // At every case's scale the square's edges lie on whole device pixels.
+    Paint(QRectF(400, 400, 40, 40), Qt::black);
+
+    const double scale = GetParam() * Ratio();
+    constexpr int Tile = CanvasVirtualControl::TileSize;
+    int lit = 0;
+    for (int row = 0; row * Tile < 1080 * scale; ++row)
+        for (int column = 0; column * Tile < 1920 * scale; ++column) {
+            const QImage pixels = control->TileImageForTesting({column, row});
+            if (pixels.isNull())
+                continue;
+            EXPECT_EQ(pixels.size(), QSize(Tile, Tile));
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    lit += qAlpha(pixels.pixel(x, y)) == 255;
+        }
+    const int side = int(std::lround(40 * scale));
+    EXPECT_EQ(lit, side * side) << "a 40 x 40 square in page units, at " << scale << " device pixels a unit";
+}
+
+INSTANTIATE_TEST_SUITE_P(CanvasVirtualControl, OnTheScreen, ::testing::Values(0.675, 1.0, 1.5));
+
+// A window moved to a screen of another ratio is painted at that ratio: the
+// tiles follow it, the whole picture is asked for again, and it is sharp there.
+TEST_F(CanvasVirtualControlTest, MovedToAnotherScreenTheTilesFollowItsRatio) {
+    control->SetDpiScale(0.675);
+    // Never shown, so no paint of its own comes between.
+    QGraphicsView view(&scene);
+    view.scale(0.675, 0.675);
+    view.resize(400, 300);
+    // Offscreen there is one screen: a paint for the view at another ratio
+    // is what the window's repaint on the other screen hands the control.
+    const auto paintAt = [this, &view](double ratio) {
+        QImage shown(view.viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(ratio);
+        QPainter painter(&shown);
+        painter.scale(0.675, 0.675);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = control->boundingRect();
+        control->paint(&painter, &option, view.viewport());
+    };
+
+    Settle();
+    double before = control->DeviceRatio();
+    for (double ratio : {3.0, 1.25, 1.0, 2.0}) {
+        Paint(QRectF(100, 100, 10, 10), Qt::red);
+        Restart();
+        paintAt(ratio);
+        EXPECT_DOUBLE_EQ(control->PixelScale(), 0.675 * before) << "not in the middle of a paint";
+        Settle();
+        EXPECT_DOUBLE_EQ(control->DeviceRatio(), ratio);
+        EXPECT_DOUBLE_EQ(control->PixelScale(), 0.675 * ratio);
+        EXPECT_DOUBLE_EQ(control->DpiScale(), 0.675) << "the owner's scale stays";
+        EXPECT_EQ(control->AllocatedTilesForTesting(), 0) << "tiles of the old ratio are dropped";
+        ASSERT_EQ(raised.size(), 1u) << ratio;
+        ExpectSameRects(raised[0].regions, {Page});
+
+        Restart();
+        paintAt(ratio);
+        Settle();
+        EXPECT_TRUE(raised.empty()) << "painting again at the same ratio asks for nothing";
+        before = ratio;
+    }
 }
 
 } // namespace

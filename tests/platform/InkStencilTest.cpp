@@ -62,6 +62,24 @@ double AngleOf(const QTransform& t) {
     return qRadiansToDegrees(std::atan2(t.m12(), t.m11()));
 }
 
+// The stencil's middle in its own coordinates: the protractor's centre, the
+// middle of the ruler's band, which extends from its top-left end.
+QPointF LocalMiddle(const InkStencilBase& stencil) {
+    if (const auto* ruler = qobject_cast<const InkPresenterRuler*>(&stencil))
+        return {ruler->Length() / 2, ruler->Width() / 2};
+    return {0, 0};
+}
+
+QPointF Middle(const InkStencilBase& stencil) {
+    return stencil.Transform().map(LocalMiddle(stencil));
+}
+
+// Placed so that its middle lies at the point.
+QTransform Around(const InkStencilBase& stencil, QPointF middle, double degrees) {
+    const QPointF local = LocalMiddle(stencil);
+    return QTransform::fromTranslate(-local.x(), -local.y()) * Placed(middle, degrees);
+}
+
 double Cross(QPointF a, QPointF b) {
     return a.x() * b.y() - a.y() * b.x();
 }
@@ -74,7 +92,9 @@ TEST(InkStencil, JoinsItsHostsLayerUntilItIsDestroyed) {
         auto stencil = Make(kind, host);
         EXPECT_EQ(stencil->ParentElement(), host.layer);
         EXPECT_EQ(host.stencils, std::vector<IInkStencil*>{stencil.get()});
-        EXPECT_EQ(stencil->Transform().map(QPointF(0, 0)), PageCenter);
+        // Until it is placed, its middle lies on the page's centre.
+        EXPECT_EQ(Middle(*stencil), PageCenter);
+        EXPECT_EQ(AngleOf(stencil->Transform()), 0);
         EXPECT_TRUE(stencil->IsStencilVisible());
         stencil.reset();
         EXPECT_TRUE(host.stencils.empty());
@@ -84,6 +104,7 @@ TEST(InkStencil, JoinsItsHostsLayerUntilItIsDestroyed) {
 
 struct RulerGuideCase {
     const char* name;
+    // Where the band's middle lies and how it is turned; the points are the page's.
     QTransform placement;
     QPointF start;
     bool guided;
@@ -97,7 +118,8 @@ TEST_P(RulerGuides, FollowTheNearLongEdgeFromStartsJustOutsideIt) {
     const RulerGuideCase& c = GetParam();
     FakeHost host;
     InkPresenterRuler ruler(host);
-    ruler.SetTransform(c.placement);
+    // The placement puts the band's middle where the case's transform puts its origin.
+    ruler.SetTransform(Around(ruler, c.placement.map(QPointF(0, 0)), AngleOf(c.placement)));
     const std::unique_ptr<InkStencilGuide> guide = ruler.BeginStroke(c.start);
     ASSERT_EQ(guide != nullptr, c.guided);
     if (!guide)
@@ -261,10 +283,10 @@ TEST_P(StencilDrag, MouseDragOnTheBodyMovesItByThePageDelta) {
     view->SetRotationQuarterTurns(c.quarterTurns);
     Centre();
     Create(c.kind);
-    stencil->SetTransform(Placed(PageCenter, 20));
+    stencil->SetTransform(Around(*stencil, PageCenter, 20));
     MouseDrag(At(PageCenter + QPointF(30, 10)), {30, 20});
     EXPECT_EQ(log, QStringList{"stencil"});
-    const QPointF moved = stencil->Transform().map(QPointF(0, 0)) - PageCenter;
+    const QPointF moved = Middle(*stencil) - PageCenter;
     EXPECT_NEAR(moved.x(), c.pageDelta.x(), 1e-9);
     EXPECT_NEAR(moved.y(), c.pageDelta.y(), 1e-9);
     EXPECT_NEAR(AngleOf(stencil->Transform()), 20, 1e-9);
@@ -316,27 +338,29 @@ TEST_P(StencilInput, TwoFingersTurnItAboutThemAndOneDragsIt) {
         .release(0, between - QPoint(0, 40), Viewport())
         .release(1, between + QPoint(0, 40), Viewport());
     EXPECT_NEAR(AngleOf(stencil->Transform()), 90, 1e-3);
-    EXPECT_LT(QLineF(stencil->Transform().map(QPointF(0, 0)), pivot + QPointF(0, -100)).length(), 0.5);
+    EXPECT_LT(QLineF(Middle(*stencil), pivot + QPointF(0, -100)).length(), 0.5);
 
     QTest::touchEvent(Viewport(), TouchScreen()).press(0, between, Viewport());
     QTest::touchEvent(Viewport(), TouchScreen()).move(0, between + QPoint(-25, 15), Viewport());
     QTest::touchEvent(Viewport(), TouchScreen()).release(0, between + QPoint(-25, 15), Viewport());
-    EXPECT_LT(QLineF(stencil->Transform().map(QPointF(0, 0)), pivot + QPointF(-25, -85)).length(), 0.5);
+    EXPECT_LT(QLineF(Middle(*stencil), pivot + QPointF(-25, -85)).length(), 0.5);
     EXPECT_NEAR(AngleOf(stencil->Transform()), 90, 1e-3);
 }
 
 TEST_P(StencilInput, ThePenPassesThroughToTheInkBeneath) {
     Create(GetParam());
+    const QTransform placed = stencil->Transform();
     const QPoint on = At(PageCenter + QPointF(20, 10));
     Pen(QEvent::TabletPress, on, Qt::LeftButton);
     Pen(QEvent::TabletMove, on + QPoint(40, 20), Qt::LeftButton);
     Pen(QEvent::TabletRelease, on + QPoint(40, 20), Qt::NoButton);
     EXPECT_EQ(log, QStringList{"beneath"});
-    EXPECT_EQ(stencil->Transform(), Placed(PageCenter, 0));
+    EXPECT_EQ(stencil->Transform(), placed);
 }
 
 TEST_P(StencilInput, WhenHiddenItIsNotDrawnTakesNoInputAndGuidesNothing) {
     Create(GetParam());
+    const QTransform placed = stencil->Transform();
     const QPointF nearEdge = GetParam() == Kind::Ruler ? QPointF(960, 480) : QPointF(1165, 540);
     ASSERT_NE(stencil->BeginStroke(nearEdge), nullptr);
 
@@ -346,7 +370,7 @@ TEST_P(StencilInput, WhenHiddenItIsNotDrawnTakesNoInputAndGuidesNothing) {
     MouseDrag(At(PageCenter), {30, 20});
     Wheel(At(PageCenter), 120);
     EXPECT_EQ(log, (QStringList{"beneath", "beneath wheel"}));
-    EXPECT_EQ(stencil->Transform(), Placed(PageCenter, 0));
+    EXPECT_EQ(stencil->Transform(), placed);
     EXPECT_EQ(Render().pixelColor(PageCenter.toPoint() + QPoint(0, 30)), QColor(0, 0, 255));
 }
 
@@ -366,7 +390,7 @@ class StencilHits : public StencilView, public ::testing::WithParamInterface<Hit
 TEST_P(StencilHits, OnlyTheBodyTakesThePointer) {
     const HitCase& c = GetParam();
     Create(c.kind);
-    stencil->SetTransform(Placed(PageCenter, c.degrees));
+    stencil->SetTransform(Around(*stencil, PageCenter, c.degrees));
     const QPoint at = At(c.page);
     QTest::mousePress(Viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, at);
@@ -406,7 +430,7 @@ void ExpectTranslucentBody(const QImage& image, QPointF page) {
 TEST_F(StencilView, TheRulerDrawsCentimetreMarksOnATranslucentBand) {
     Create(Kind::Ruler);
     auto& ruler = static_cast<InkPresenterRuler&>(*stencil);
-    ruler.SetTransform(Placed({900, 500}, 0));
+    ruler.SetTransform(Around(ruler, {900, 500}, 0));
     const QImage image = Render();
     // Inward from the marked edge, deeper than the millimetre marks reach and within the centimetre ones.
     const QPointF inward(0, 12);
@@ -417,6 +441,71 @@ TEST_F(StencilView, TheRulerDrawsCentimetreMarksOnATranslucentBand) {
     }
     ExpectTranslucentBody(image, QPointF(900, 530));
 }
+
+struct CornerCase {
+    const char* name;
+    double radians;
+};
+
+class RulerAtTheCorner : public StencilView, public ::testing::WithParamInterface<CornerCase> {};
+
+// Placed at the page's top-left corner, as the pen tool shows it, the ruler
+// extends from there onto the page, and is used there like anywhere else.
+TEST_P(RulerAtTheCorner, ItLiesOnThePageAndGuidesAndMovesFromThere) {
+    Create(Kind::Ruler);
+    auto& ruler = static_cast<InkPresenterRuler&>(*stencil);
+    QTransform placement;
+    placement.rotateRadians(GetParam().radians);
+    ruler.SetTransform(placement);
+    const QPointF along(std::cos(GetParam().radians), std::sin(GetParam().radians));
+    const QPointF outward(along.y(), -along.x());
+
+    // What the ruler paints over the blue beneath, on the page: all but at
+    // most the sliver of its lower near corner that a turn takes past the
+    // page's left edge.
+    const QImage image = Render();
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            painted += image.pixel(x, y) != qRgb(0, 0, 255);
+    const double area = ruler.Length() * ruler.Width();
+    const double sliver = 0.5 * ruler.Width() * ruler.Width() * std::abs(std::tan(GetParam().radians));
+    EXPECT_GE(painted, 0.99 * (area - sliver));
+    // Its smoothed outline may tint a pixel either side.
+    EXPECT_LE(painted, area + 4 * (ruler.Length() + ruler.Width()));
+    const QRectF page(0, 0, PageView::PageWidth, PageView::PageHeight);
+    EXPECT_TRUE(page.contains(ruler.MarkPosition(0)));
+    EXPECT_TRUE(page.contains(ruler.MarkPosition(25)));
+
+    // A stroke started just outside the marked edge runs along it, on the
+    // line from the corner.
+    const QPointF start = along * 300 + outward * 10;
+    const std::unique_ptr<InkStencilGuide> guide = ruler.BeginStroke(start);
+    ASSERT_NE(guide, nullptr);
+    for (QPointF p : ProbePoints + QList<QPointF>{start}) {
+        const QPointF onEdge = guide->Constrain(p);
+        SCOPED_TRACE(::testing::Message() << p.x() << "," << p.y());
+        EXPECT_NEAR(Cross(onEdge, along), 0, 1e-9);
+        EXPECT_NEAR(QPointF::dotProduct(p - onEdge, along), 0, 1e-9);
+    }
+    EXPECT_EQ(ruler.BeginStroke(along * 300 - outward * 10), nullptr) << "on the band itself";
+
+    // Dragged by the middle of its band, it moves by the drag.
+    const QPointF middle = Middle(ruler);
+    ASSERT_TRUE(page.contains(middle));
+    view->centerOn(Grid().mapToScene(middle));
+    MouseDrag(At(middle), {30, 20});
+    EXPECT_EQ(log, QStringList{"stencil"});
+    EXPECT_LT(QLineF(Middle(ruler), middle + QPointF(30, 20)).length(), 1e-9);
+    EXPECT_NEAR(AngleOf(ruler.Transform()), qRadiansToDegrees(GetParam().radians), 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(InkPresenterRuler, RulerAtTheCorner,
+                         ::testing::Values(CornerCase{"Unturned", 0},
+                                           // The pen tool's turn, a single-precision 25 degrees.
+                                           CornerCase{"TurnedAsThePenToolShowsIt",
+                                                      static_cast<double>(0.43633198738098145f)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StencilView, TheProtractorDrawsDegreeMarksOnATranslucentDisc) {
     Create(Kind::Protractor);

@@ -2,6 +2,7 @@
 
 #include "tests/platform/PageViewTestSupport.h"
 
+#include <QGraphicsRectItem>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -168,6 +169,33 @@ TEST_F(ManipulationView, CompleteEndsTheManipulationAtOnce) {
     QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, start + QPoint(20, 0));
     EXPECT_EQ(log, (QStringList{"started", "delta", "completed"}));
 }
+
+// A page-sized plain picture held by an element above the item, as the dried
+// ink lies over the placed items: disabled, it lets the drag through to the
+// item beneath; the element holding it takes no manipulation then.
+class DragThroughAPicture : public ManipulationView, public ::testing::WithParamInterface<testing::Device> {};
+
+TEST_P(DragThroughAPicture, ReachesTheItemBeneathOnceThePictureIsDisabled) {
+    auto* cover = Add<UIElement>("cover", {0, 0, 1920, 1080});
+    cover->SetManipulationMode(ManipulationMode::All);
+    QObject::connect(cover, &UIElement::ManipulationStarted,
+                     [this](ManipulationStartedRoutedEventArgs&) { log << "cover"; });
+    auto* picture = new QGraphicsRectItem(0, 0, 1920, 1080, cover);
+    picture->setEnabled(false);
+
+    const QPoint start = At({300, 300});
+    testing::SendContact(Viewport(), GetParam(), testing::Step::Press, start);
+    testing::SendContact(Viewport(), GetParam(), testing::Step::Move, start + QPoint(6, 0));
+    testing::SendContact(Viewport(), GetParam(), testing::Step::Move, start + QPoint(12, 4));
+    testing::SendContact(Viewport(), GetParam(), testing::Step::Release, start + QPoint(12, 4));
+
+    EXPECT_EQ(log, (QStringList{"started", "delta", "delta", "completed"}));
+    EXPECT_EQ(cumulative.Translation, QPointF(12, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Manipulation, DragThroughAPicture,
+                         ::testing::Values(testing::Device::Mouse, testing::Device::Pen, testing::Device::Touch),
+                         [](const auto& info) { return testing::DeviceName(info.param); });
 
 } // namespace
 } // namespace mq::platform

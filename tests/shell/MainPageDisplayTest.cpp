@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <ostream>
 #include <string>
 
 namespace mq::testing {
@@ -185,6 +187,18 @@ TEST_F(DisplayTest, ZoomingDrawsTheInkAtTheScaleItIsSeenAt) {
     EXPECT_FLOAT_EQ(float(InkScale()), 1.5f * 0.675f);
 }
 
+// The page's zoom comes from the page; the screen adds its own device pixels.
+TEST_F(DisplayTest, TheDriedInkIsDrawnAtTheScreensPixels) {
+    Draw(Device::Pen, {300, 300}, {900, 500});
+    Viewport()->grab();
+    Settle();
+    const double ratio = Viewport()->devicePixelRatioF();
+    EXPECT_FLOAT_EQ(float(InkScale()), 0.675f);
+    EXPECT_DOUBLE_EQ(page->My2dCanvasControl->DeviceRatio(), ratio);
+    EXPECT_FLOAT_EQ(float(page->My2dCanvasControl->PixelScale()), float(0.675 * ratio));
+    EXPECT_GT(page->My2dCanvasControl->AllocatedTilesForTesting(), 0) << "the stroke is drawn again at that scale";
+}
+
 TEST_F(DisplayTest, AResizeInPageManipulationKeepsTheZoomAndFitStillRefits) {
     EnterPageManipulation();
     ASSERT_TRUE(View()->ChangeView(std::nullopt, std::nullopt, 2.0f, true));
@@ -358,6 +372,75 @@ TEST_F(DisplayTest, ElementSizingRunsAgainOnlyForAnotherScreen) {
     EXPECT_EQ(page->MainToolBar->maximumHeight(), 36);
     EXPECT_DOUBLE_EQ(page->ButtonSize, 36);
 }
+
+struct ToolbarRoomCase {
+    std::string name;
+    // The screen as its display reports it; none for the screen the test runs on.
+    std::optional<platform::DisplayInformation> screen;
+    bool fullScreen;
+};
+
+void PrintTo(const ToolbarRoomCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+platform::DisplayInformation Screen(int width, int height, int resolutionScale) {
+    platform::DisplayInformation screen;
+    screen.ScreenWidthInRawPixels = width;
+    screen.ScreenHeightInRawPixels = height;
+    screen.ResolutionScale = resolutionScale;
+    return screen;
+}
+
+class ToolbarRoom : public DisplayTest, public ::testing::WithParamInterface<ToolbarRoomCase> {};
+
+// The toolbar's bar, the page area below it, and each button of the toolbar
+// as the page lays them out; a button is seen whole only inside both its
+// toolbar and the bar.
+TEST_P(ToolbarRoom, EveryToolbarButtonIsWhollyShownAboveThePageArea) {
+    platform::DisplayInformation::SetOverrideForTesting(GetParam().screen);
+    page->MainPage_DpiChanged();
+    Settle();
+    if (GetParam().fullScreen) {
+        QTest::mouseClick(page->FullScreenButton, Qt::LeftButton);
+        Settle();
+        ASSERT_TRUE(page->IsFullScreenMode());
+    }
+    const auto onPage = [this](const QWidget* widget) { return QRect(widget->mapTo(page, QPoint()), widget->size()); };
+    QWidget* bar = GetParam().fullScreen ? page->FullScreenBar : page->TopBar;
+    ASSERT_EQ(page->MainToolBar->parentWidget(), bar);
+    const QRect barArea = onPage(bar);
+    const QRect toolbarArea = onPage(page->MainToolBar);
+    const int pageAreaTop = onPage(page->PageArea).top();
+    EXPECT_GE(pageAreaTop, barArea.bottom() + 1);
+
+    const int side = static_cast<int>(page->ButtonSize);
+    int shown = 0;
+    for (ToolbarImageButton* button : page->MainToolBar->GetButtons()) {
+        if (button->isHidden())
+            continue;
+        ++shown;
+        const QRect area = onPage(button);
+        const std::string name = button->objectName().toStdString();
+        EXPECT_EQ(area.size(), QSize(side, side)) << name;
+        EXPECT_TRUE(toolbarArea.contains(area)) << name << " is cut off by its toolbar";
+        EXPECT_TRUE(barArea.contains(area)) << name << " is cut off by the bar";
+        EXPECT_LE(area.bottom() + 1, pageAreaTop) << name << " lies under the page area";
+    }
+    EXPECT_GT(shown, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainPageDisplay, ToolbarRoom,
+                         ::testing::Values(ToolbarRoomCase{"FullHdWindowed", Screen(1920, 1080, 100), false},
+                                           ToolbarRoomCase{"FullHdFullScreen", Screen(1920, 1080, 100), true},
+                                           // 200 %: 3840 x 2160 is 1920 x 1080 view pixels, 1600 x 1000 is 800 x 500.
+                                           ToolbarRoomCase{"UltraHdDoubledWindowed", Screen(3840, 2160, 200), false},
+                                           ToolbarRoomCase{"UltraHdDoubledFullScreen", Screen(3840, 2160, 200), true},
+                                           ToolbarRoomCase{"SmallDoubledWindowed", Screen(1600, 1000, 200), false},
+                                           ToolbarRoomCase{"SmallDoubledFullScreen", Screen(1600, 1000, 200), true},
+                                           ToolbarRoomCase{"TheTestsScreenWindowed", std::nullopt, false},
+                                           ToolbarRoomCase{"TheTestsScreenFullScreen", std::nullopt, true}),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace mq::testing

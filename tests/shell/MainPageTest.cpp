@@ -371,6 +371,9 @@ TEST_F(MainPageTest, ThePalmErasesAgainAfterTheLaserWhenThePenOrAColourIsChosen)
 TEST_F(MainPageTest, KeysOfATextFieldStayWithIt) {
     auto* field = new QLineEdit(window.get());
     field->show();
+    // Focus goes to a widget of the active window only, on a real display too.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     field->setFocus();
     QCoreApplication::processEvents();
     ASSERT_TRUE(field->hasFocus());
@@ -615,6 +618,37 @@ TEST_F(MainPageTest, TheToolbarInsertsPagesAndThePagesRowErasesTheInkAndPlacesNo
     Idle();
     EXPECT_EQ(Global::GetMajorMode(), MajorMode::ImageEditingMode);
     EXPECT_EQ(page->ImageEditor->GetAllCanvasImages().size(), 1u);
+}
+
+// The dried ink covers the whole page above the items; in the image-editing
+// mode the pointer goes through it to them.
+TEST_F(MainPageTest, InTheImageEditingModeTheMouseDragsANoteBeneathTheDriedInk) {
+    Draw(Device::Mouse, {200, 540}, {1700, 540});
+    ClickThroughTheWindow(page->AddStickyNoteButton);
+    Idle();
+    ASSERT_EQ(page->ImageEditor->GetAllCanvasImages().size(), 1u);
+    ImageLayerItem* note = page->ImageEditor->GetAllCanvasImages().first();
+    // A new note starts in its editing: a click beside it ends that.
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At({1800, 1000}));
+    Idle();
+    const QPointF before(note->MyData->TranslateX, note->MyData->TranslateY);
+    // The note shows where its inner grid, which carries its transform, lies.
+    const auto shownAt = [note] {
+        for (QGraphicsItem* child : note->childItems())
+            if (QGraphicsObject* o = child->toGraphicsObject(); o && o->objectName() == QStringLiteral("ItemGrid"))
+                return o->sceneBoundingRect().center();
+        return QPointF();
+    };
+    ASSERT_FALSE(shownAt().isNull());
+    const QPoint from = View()->mapFromScene(shownAt());
+    const QPoint to = from + QPoint(150, 80);
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, from);
+    for (int k = 1; k <= 10; ++k)
+        QTest::mouseMove(Viewport(), from + (to - from) * k / 10);
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, to);
+    Idle();
+    EXPECT_GT((QPointF(note->MyData->TranslateX, note->MyData->TranslateY) - before).manhattanLength(), 100.0);
+    EXPECT_EQ(StrokesOnSurface(), 1) << "the drag drew nothing";
 }
 
 TEST_F(MainPageTest, TheBackgroundButtonOpensItsFlyoutWhichStaysOpenUntilItIsClosed) {

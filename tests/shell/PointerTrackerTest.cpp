@@ -117,8 +117,11 @@ protected:
 };
 
 TEST_F(PointerTrackerTest, MouseHoverEntersAndExitsWithTheMouseDevice) {
+    // On a real display the pointer's moves arrive a while later.
     QTest::mouseMove(left, QPoint(20, 20));
+    static_cast<void>(QTest::qWaitFor([this] { return !leftLog.Steps().isEmpty(); }, 2000));
     QTest::mouseMove(right, QPoint(20, 20));
+    static_cast<void>(QTest::qWaitFor([this] { return !rightLog.Steps().isEmpty(); }, 2000));
     EXPECT_EQ(leftLog.Steps(), (QStringList{"entered", "exited"}));
     EXPECT_EQ(rightLog.Steps(), (QStringList{"entered"}));
     ASSERT_FALSE(leftLog.pointers.isEmpty());

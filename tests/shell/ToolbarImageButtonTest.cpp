@@ -11,6 +11,7 @@
 #include <QTabletEvent>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -392,14 +393,18 @@ TEST_F(ToolbarImageButtonTest, ARoundButtonPutsItsBrushesOnTheHiddenEllipse) {
 }
 
 TEST_F(ToolbarImageButtonTest, LeavingShowsThePictureAndBrushOfTheCurrentState) {
+    // On a real display a move of the pointer arrives a while later.
+    const auto shows = [](const std::function<bool()>& look) { return QTest::qWaitFor(look, 2000); };
     first->SetButtonAction(ButtonType::OnOff);
-    QTest::mouseMove(first);
-    EXPECT_EQ(first->ShownPicture(), first->OnPicture()) << "hover shows the on picture";
+    QTest::mouseMove(first, QPoint(20, 24));
+    EXPECT_TRUE(shows([this] { return first->ShownPicture() == first->OnPicture(); })) << "hover shows the on picture";
     QTest::mouseMove(first, QPoint(30, 30));
-    EXPECT_EQ(first->GridBackground(), first->ButtonHoverBackgroundBrush());
+    EXPECT_TRUE(shows([this] { return first->GridBackground() == first->ButtonHoverBackgroundBrush(); }));
     QTest::mouseMove(second);
-    EXPECT_EQ(first->ShownPicture(), first->OffPicture());
-    EXPECT_EQ(first->GridBackground(), first->ButtonOffBackgroundBrush());
+    EXPECT_TRUE(shows([this] {
+        return first->ShownPicture() == first->OffPicture() &&
+               first->GridBackground() == first->ButtonOffBackgroundBrush();
+    }));
 }
 
 TEST_F(ToolbarImageButtonTest, TheButtonDrawsItsPictureSharplyAtTwiceThePixelRatio) {

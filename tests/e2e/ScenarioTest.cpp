@@ -1,0 +1,157 @@
+#include "tests/e2e/Scenario.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace mq::e2e {
+namespace {
+
+// Pixels of the page area darker than the page's white: ink on screen.
+int DarkPixels(const QImage& shot, const QRect& area) {
+    int dark = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(shot.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(shot.width() - 1, area.right()); ++x)
+            dark += qGray(shot.pixel(x, y)) < 100;
+    return dark;
+}
+
+QRect PageOnScreen(const Session& s) {
+    return QRect(s.OnScreen({0, 0}), s.OnScreen({1920, 1080}));
+}
+
+TEST(Scenario, StrokesDrawnWithTheMouseAreOnThePageAfterARestart) {
+    Session s;
+    s.Start();
+    s.Drag(s.OnScreen({300, 300}), s.OnScreen({900, 500}));
+    s.Drag(s.OnScreen({300, 700}), s.OnScreen({1500, 650}));
+    s.SaveScreenshot(QStringLiteral("strokes-drawn"));
+    EXPECT_GT(DarkPixels(s.Screenshot(), PageOnScreen(s)), 200);
+    s.Stop();
+    EXPECT_EQ(s.StrokesOnDisk().size(), 2);
+
+    s.Start();
+    EXPECT_GT(DarkPixels(s.Screenshot(), PageOnScreen(s)), 200) << "the ink is back on screen";
+    s.SaveScreenshot(QStringLiteral("strokes-after-restart"));
+}
+
+TEST(Scenario, APageIsAddedFromTheToolbarAndTheSidePickersGoToItAndBack) {
+    Session s;
+    s.Start();
+    ASSERT_EQ(s.Text(QStringLiteral("PageCountText")), QStringLiteral("/ 1"));
+    s.Click(QStringLiteral("MainToolBar/insert-page"));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text(QStringLiteral("PageCountText")) == QStringLiteral("/ 2"); }));
+    EXPECT_EQ(s.Text(QStringLiteral("PageNumberText")), QStringLiteral("2"));
+    s.Drag(s.OnScreen({400, 400}), s.OnScreen({1400, 400}));
+
+    s.Click(QStringLiteral("ColorPickerLeft/PrevPageButton"));
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Text(QStringLiteral("PageNumberText")) == QStringLiteral("1"); }));
+    EXPECT_LT(DarkPixels(s.Screenshot(), PageOnScreen(s)), 50) << "the first page has no ink";
+    s.Click(QStringLiteral("ColorPickerRight/NextPageButton"));
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Text(QStringLiteral("PageNumberText")) == QStringLiteral("2"); }));
+    EXPECT_TRUE(s.WaitUntil([&] { return DarkPixels(s.Screenshot(), PageOnScreen(s)) > 100; }))
+        << "the second page shows its stroke again";
+    s.Stop();
+    EXPECT_EQ(QDir(s.WorkBook()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+TEST(Scenario, ThePenFlyoutOpensOnASecondPressAndItsSliderMakesThePenWider) {
+    Session s;
+    s.Start();
+    s.Drag(s.OnScreen({300, 300}), s.OnScreen({1500, 300}));
+    s.Click(QStringLiteral("PenButton"));
+    const auto slider = s.Find(QStringLiteral("PenFlyout/PenSettings/SizeSlider/SizeSlider"));
+    ASSERT_TRUE(slider) << "the pen flyout did not open";
+    s.SaveScreenshot(QStringLiteral("pen-flyout"));
+    const QString before = s.Text(QStringLiteral("PenFlyout/PenSettings/SizeSlider/SizeText"));
+    // Drag the slider's knob from its low end to three quarters of its length.
+    s.Drag(QPoint(slider->left() + 12, slider->center().y()),
+           QPoint(slider->left() + slider->width() * 3 / 4, slider->center().y()), 10);
+    EXPECT_TRUE(s.WaitUntil([&] {
+        return s.Text(QStringLiteral("PenFlyout/PenSettings/SizeSlider/SizeText")) != before;
+    })) << "the size shown did not change";
+    s.Key(QStringLiteral("Escape"));
+    EXPECT_TRUE(s.WaitUntil([&] { return !s.Find(QStringLiteral("PenFlyout"), 0); }));
+    s.Drag(s.OnScreen({300, 600}), s.OnScreen({1500, 600}));
+    s.Stop();
+    auto strokes = s.StrokesOnDisk();
+    ASSERT_EQ(strokes.size(), 2);
+    std::sort(strokes.begin(), strokes.end(),
+              [](const auto& a, const auto& b) { return a->BoundingRect().top() < b->BoundingRect().top(); });
+    EXPECT_GT(strokes[1]->DrawingAttributes().Size.width(), strokes[0]->DrawingAttributes().Size.width() * 2);
+}
+
+TEST(Scenario, TheBackgroundFlyoutOpensAndItsChoiceLinesThePage) {
+    Session s;
+    s.Start();
+    s.Click(QStringLiteral("BackgroundButton"));
+    ASSERT_TRUE(s.Find(QStringLiteral("BackgroundPickerFlyout"))) << "the background flyout did not open";
+    s.SaveScreenshot(QStringLiteral("background-flyout"));
+    const auto ruled = s.Find(QStringLiteral("BackgroundPickerFlyout/BgRuled"), 1000);
+    ASSERT_TRUE(ruled);
+    s.ClickAt(ruled->center());
+    EXPECT_TRUE(s.WaitUntil([&] { return !s.Find(QStringLiteral("BackgroundPickerFlyout"), 0); }));
+    s.Stop();
+    bool written = false;
+    for (const QString& page : QDir(s.WorkBook()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        written |=
+            QFileInfo::exists(s.WorkBook() + QLatin1Char('/') + page + QStringLiteral("/BackgroundImageFile.png"));
+    EXPECT_TRUE(written) << "no background picture in the working folder";
+}
+
+TEST(Scenario, ANoteIsMovedByDraggingItWithTheMouse) {
+    Session s;
+    s.Start();
+    s.Click(QStringLiteral("AddStickyNoteButton"));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Items(QStringLiteral("ItemGrid")).size() == 1; }));
+    // A new note starts in its editing; a click beside it ends that.
+    s.ClickAt(s.OnScreen({1700, 950}));
+    s.SaveScreenshot(QStringLiteral("note-placed"));
+    const QRect before = s.Items(QStringLiteral("ItemGrid")).first();
+    s.Drag(before.center(), before.center() + QPoint(200, 120));
+    EXPECT_TRUE(s.WaitUntil([&] {
+        const auto now = s.Items(QStringLiteral("ItemGrid"));
+        return now.size() == 1 && (now.first().center() - before.center()).manhattanLength() > 150;
+    })) << "the note did not follow the mouse";
+    s.SaveScreenshot(QStringLiteral("note-moved"));
+}
+
+TEST(Scenario, ControlSSavesADocumentThatControlOOpensAgain) {
+    Session s;
+    s.Start();
+    s.Drag(s.OnScreen({300, 300}), s.OnScreen({1300, 600}));
+    const QString document = s.DataDir() + QStringLiteral("/lesson.mq");
+    s.Key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Find(QStringLiteral("fileNameEdit"), 0).has_value(); }, 10000))
+        << "the save picker did not open";
+    s.Key(QStringLiteral("ctrl+a"));
+    s.Type(document);
+    s.Key(QStringLiteral("Return"));
+    ASSERT_TRUE(s.WaitUntil([&] { return QFileInfo(document).size() > 0; }, 10000)) << "nothing saved";
+
+    s.Key(QStringLiteral("ctrl+n"));
+    // The question whether to save the work first: it is saved already.
+    s.Click(QStringLiteral("No"));
+    static_cast<void>(
+        s.WaitUntil([&] { return s.Text(QStringLiteral("BookNameText")) == QStringLiteral("Untitled"); }));
+    EXPECT_TRUE(s.WaitUntil([&] { return DarkPixels(s.Screenshot(), PageOnScreen(s)) < 50; }))
+        << "a new book starts blank";
+
+    s.Key(QStringLiteral("ctrl+o"));
+    // Asked again whether to keep the blank book: no.
+    if (s.Find(QStringLiteral("No"), 3000))
+        s.Click(QStringLiteral("No"));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Find(QStringLiteral("fileNameEdit"), 0).has_value(); }, 10000))
+        << "the open picker did not open";
+    s.Type(document);
+    s.Key(QStringLiteral("Return"));
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Text(QStringLiteral("BookNameText")) == QStringLiteral("lesson"); }, 10000));
+    EXPECT_TRUE(s.WaitUntil([&] { return DarkPixels(s.Screenshot(), PageOnScreen(s)) > 100; }))
+        << "the saved stroke is back";
+    s.SaveScreenshot(QStringLiteral("document-opened"));
+}
+
+} // namespace
+} // namespace mq::e2e
