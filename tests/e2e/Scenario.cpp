@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace mq::e2e {
@@ -159,6 +160,21 @@ void Session::Drag(QPoint from, QPoint to, int steps) {
              << QStringLiteral("sleep") << QStringLiteral("0.02");
     }
     args << QStringLiteral("mouseup") << QStringLiteral("1");
+    Xdo(args);
+    QTest::qWait(200);
+}
+
+void Session::Wheel(QPoint global, int notches, const QString& held) {
+    QStringList args{QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                     QStringLiteral("sleep"), QStringLiteral("0.1")};
+    if (!held.isEmpty())
+        args << QStringLiteral("keydown") << held;
+    // Buttons 4 and 5 are the wheel's notches up and down.
+    for (int k = 0; k < std::abs(notches); ++k)
+        args << QStringLiteral("click") << (notches > 0 ? QStringLiteral("4") : QStringLiteral("5"))
+             << QStringLiteral("sleep") << QStringLiteral("0.05");
+    if (!held.isEmpty())
+        args << QStringLiteral("keyup") << held;
     Xdo(args);
     QTest::qWait(200);
 }

@@ -116,6 +116,17 @@ TEST(Scenario, ANoteIsMovedByDraggingItWithTheMouse) {
         return now.size() == 1 && (now.first().center() - before.center()).manhattanLength() > 150;
     })) << "the note did not follow the mouse";
     s.SaveScreenshot(QStringLiteral("note-moved"));
+
+    // The wheel turns it, and with Ctrl held scales it: either way its box on screen grows.
+    const QRect moved = s.Items(QStringLiteral("ItemGrid")).first();
+    s.Wheel(moved.center(), 3);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Items(QStringLiteral("ItemGrid")).first().width() > moved.width() + 10; }))
+        << "the wheel did not turn the note";
+    const QRect turned = s.Items(QStringLiteral("ItemGrid")).first();
+    s.Wheel(turned.center(), 3, QStringLiteral("ctrl"));
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Items(QStringLiteral("ItemGrid")).first().width() > turned.width() + 10; }))
+        << "Ctrl and the wheel did not scale the note";
+    s.SaveScreenshot(QStringLiteral("note-turned-and-scaled"));
 }
 
 TEST(Scenario, ControlSSavesADocumentThatControlOOpensAgain) {
