@@ -106,7 +106,13 @@ QCoro::Task<platform::WriteableBitmap> DrawingBook::GetLastSelectedBackgroundIma
     co_return co_await DrawingPersistence::GetEmptyPageImage();
 }
 
+QString DrawingBook::FullBookMessage() {
+    return QStringLiteral("A book holds at most %1 pages; this one is full.").arg(MaxPages);
+}
+
 QCoro::Task<void> DrawingBook::InsertPage(int index) {
+    if (Pages.Count() >= MaxPages)
+        throw platform::Failure(FullBookMessage());
     auto page = std::make_shared<DrawingPage>();
     if (index < 0)
         index = 0;

@@ -6,7 +6,9 @@
 #include "platform/core/PropertyChangedNotifier.h"
 
 #include <QCoroTask>
+#include <QStringList>
 #include <memory>
+#include <utility>
 
 namespace mq {
 
@@ -17,6 +19,16 @@ class DrawingBook : public platform::PropertyChangedNotifier {
     Q_OBJECT
 public:
     DrawingBook();
+
+    // A book holds at most this many pages, so every book that loads can be
+    // saved as a document again: a document holds at most 10,000 entries
+    // (ZipLimits::MaxEntries) and every page has at least four files (ink,
+    // record, two pictures), which leaves room for the book record and
+    // some item pictures. It also bounds what a hostile book record can
+    // make loading create on disk.
+    static constexpr int MaxPages = 2'000;
+    // Why a page cannot be added to a full book.
+    static QString FullBookMessage();
 
     // While true, changes of Pages leave TotalPages and the page order alone.
     bool SuspendPageUpdates = false;
@@ -52,8 +64,14 @@ public:
 
     // The picture new pages take: that of the page the record names, else the blank page.
     QCoro::Task<platform::WriteableBitmap> GetLastSelectedBackgroundImage();
-    // Fails without inserting when index is beyond the page count.
+    // Fails without inserting when index is beyond the page count or the
+    // book already holds MaxPages pages.
     QCoro::Task<void> InsertPage(int index);
+
+    // What loading could not bring back, in words for the person; TakeLoadNotices
+    // hands them over once and forgets them.
+    QStringList LoadNotices;
+    QStringList TakeLoadNotices() { return std::exchange(LoadNotices, {}); }
 
     void UpdatePageOrder();
     void UpdateTotalPages();

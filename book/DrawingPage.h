@@ -30,6 +30,13 @@ public:
     // The background picture chosen for the page.
     platform::WriteableBitmap BackgroundImage;
 
+    // Loading found ink it could not read: the name it was set aside under
+    // in the page folder, or a null string.
+    QString UnreadableInkSetAsideAs;
+    // The unreadable ink could not be set aside and is still in the ink
+    // file's place: the next ink write must set it aside before it writes.
+    bool UnreadableInkInPlace = false;
+
     int PageNumber() const { return _pageNumber; }
     void SetPageNumber(int value);
 

@@ -14,6 +14,7 @@
 #include "shell/Global.h"
 
 #include <QCoroFuture>
+#include <QDateTime>
 #include <QLoggingCategory>
 #include <QtConcurrent>
 
@@ -167,17 +168,69 @@ QCoro::Task<void> DrawingPersistence::SavePageImageData(DrawingPagePtr page) {
     co_await Queue().Run(std::move(job));
 }
 
+bool DrawingPersistence::IsUnreadableInkFileName(const QString& fileName) {
+    return fileName.size() > UnreadableInkFilePrefix.size() + UnreadableInkFileSuffix.size() &&
+           fileName.startsWith(UnreadableInkFilePrefix) && fileName.endsWith(UnreadableInkFileSuffix);
+}
+
+QString DrawingPersistence::SetAsideUnreadableInk(const StorageFolder& pageFolder) {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString name = UnreadableInkFilePrefix + stamp + UnreadableInkFileSuffix;
+    for (int n = 2; pageFolder.ContainsItem(name); ++n)
+        name = UnreadableInkFilePrefix + stamp + u'-' + QString::number(n) + UnreadableInkFileSuffix;
+    FileIn(pageFolder, InkFileName).MoveTo(pageFolder, name, NameCollisionOption::FailIfExists);
+    return name;
+}
+
+namespace {
+// Whether the ink file holds something that cannot be read; a missing or
+// empty file holds no ink to keep.
+bool HoldsUnreadableInk(const StorageFile& ink) {
+    if (!ink.Exists() || ink.Size() == 0)
+        return false;
+    try {
+        platform::InkFile::Read(ink.ReadAll(DrawingPersistence::MaxInkFileBytes));
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+} // namespace
+
 QCoro::Task<void> DrawingPersistence::SaveDrawingPageInk(DrawingPagePtr page) {
     if (!page)
         co_return;
     // Copies, so the page's own strokes are never touched by the write.
     const QList<platform::InkStrokePtr> strokes = page->CloneStrokes();
     const QString pageId = page->Id;
-    auto write = [pageId, strokes] {
-        const QByteArray bytes = platform::InkFile::Write(strokes);
-        FileIn(PageFolder(pageId), InkFileName).Write(bytes);
+    const bool setAsideFirst = page->UnreadableInkInPlace;
+    auto write = [pageId, strokes, setAsideFirst] {
+        const StorageFolder folder = PageFolder(pageId);
+        QString setAside;
+        // Checked again on the queue: an earlier write may have set it aside already.
+        if (setAsideFirst && HoldsUnreadableInk(FileIn(folder, InkFileName)))
+            setAside = SetAsideUnreadableInk(folder);
+        int leftOut = 0;
+        const QByteArray bytes = platform::InkFile::Write(strokes, &leftOut);
+        if (leftOut > 0)
+            qCWarning(lcPersistence) << "ink of page" << pageId << ":" << leftOut
+                                     << "stroke(s) with values that cannot be saved left out";
+        FileIn(folder, InkFileName).Write(bytes);
+        return setAside;
     };
-    co_await QueueSwallowed("ink", std::move(write));
+    QString setAside;
+    try {
+        setAside = co_await Queue().Run(std::move(write));
+    } catch (...) {
+        const QString why = platform::CurrentExceptionText();
+        qCWarning(lcPersistence) << "ink of page" << pageId << "not saved:" << why;
+        throw platform::Failure(QStringLiteral("The ink of the page could not be saved: %1").arg(why));
+    }
+    if (!setAside.isNull()) {
+        qCWarning(lcPersistence) << "unreadable ink of page" << pageId << "set aside as" << setAside;
+        page->UnreadableInkSetAsideAs = setAside;
+    }
+    page->UnreadableInkInPlace = false;
 }
 
 QCoro::Task<void> DrawingPersistence::SavePageBackground(DrawingPagePtr page) {

@@ -29,6 +29,23 @@ public:
     static inline const QString BackgroundImageFileName = QStringLiteral("BackgroundImageFile.png");
     static inline const QString SavedBackgroundImageFileName = QStringLiteral("SavedBackgroundImageFile.png");
     static inline const QString AppDataPrefix = QStringLiteral("ms-appdata:///local/");
+    // Ink files larger than this are not read.
+    static constexpr qint64 MaxInkFileBytes = 512LL * 1024 * 1024;
+
+    // An ink file that cannot be read is kept beside the page, renamed to
+    // UnreadableInkFilePrefix + the UTC time it was set aside (and "-2",
+    // "-3", ... when that name is taken) + UnreadableInkFileSuffix, e.g.
+    // "InkStrokes.unreadable-20240131T120000Z.gif", so that no later write
+    // of the page's ink destroys it. Loading never reads these files; they
+    // are no part of the document, and no clean-up of leftovers removes them.
+    static inline const QString UnreadableInkFilePrefix = QStringLiteral("InkStrokes.unreadable-");
+    static inline const QString UnreadableInkFileSuffix = QStringLiteral(".gif");
+    // The same names as a wildcard pattern (QDir name filters, fnmatch).
+    static inline const QString UnreadableInkFilePattern = QStringLiteral("InkStrokes.unreadable-*.gif");
+    static bool IsUnreadableInkFileName(const QString& fileName);
+    // Runs on the write queue: renames the page folder's ink file to a new
+    // set-aside name and returns that name. Fails when it cannot be renamed.
+    static QString SetAsideUnreadableInk(const platform::StorageFolder& pageFolder);
     // Not const only so tests can name a picture that does not exist.
     static inline QString EmptyPageImageName = QStringLiteral("EmptyPage");
 
@@ -52,8 +69,10 @@ public:
 
     // The book of the working folder. Whatever cannot be read falls back to
     // its default; a page id that is no safe name or repeats an earlier one,
-    // and a page that cannot be loaded, are skipped; a book always ends up
-    // with at least one page.
+    // and a page that cannot be loaded, are skipped; pages past
+    // DrawingBook::MaxPages are not loaded; a book always ends up with at
+    // least one page. What the person should hear of is in the book's
+    // load notices (unreadable ink set aside, pages left out).
     static QCoro::Task<DrawingBookPtr> LoadDrawingBook();
     // One page from its folder; unreadable ink or items give none of them.
     static QCoro::Task<DrawingPagePtr> LoadDrawingPage(platform::StorageFolder folder);
@@ -70,6 +89,11 @@ public:
     static QCoro::Task<void> SaveDrawingBookData(DrawingBookPtr book);
     // A failure to open the folders reaches the caller; a failed write does not.
     static QCoro::Task<void> SavePageImageData(DrawingPagePtr page);
+    // Writes every stroke the ink file can hold (one it cannot is left out
+    // and logged). A write that fails is logged and reaches the caller, so a
+    // save that depends on it does not report success; the previous file
+    // stays whole. Unreadable ink still in the file's place is set aside
+    // first, and nothing is written while it cannot be.
     static QCoro::Task<void> SaveDrawingPageInk(DrawingPagePtr page);
     static QCoro::Task<void> SavePageBackground(DrawingPagePtr page);
     static QCoro::Task<void> SavePageBackgroundImage(DrawingPagePtr page);
@@ -88,7 +112,8 @@ public:
     // The document file: the working folder as a zip archive. Both drain the
     // write queue first and pass every failure to the caller.
     static QCoro::Task<void> ExportDrawingBook(platform::StorageFile file);
-    // All or nothing: a refused or failed import leaves the working folder as it was.
+    // All or nothing: a refused or failed import leaves the working folder as
+    // it was. A book record that lists more than DrawingBook::MaxPages pages is refused.
     static QCoro::Task<void> ImportDrawingbook(platform::StorageFile file);
 
     // The entry of the page record written for an item.

@@ -1,6 +1,7 @@
 // The document file of DrawingPersistence: the working folder as a zip archive.
 #include "book/DrawingPersistence.h"
 #include "book/RecordXml.h"
+#include "book/WorkingFolderLeftovers.h"
 #include "book/ZipTasks.h"
 #include "platform/core/Failure.h"
 #include "platform/core/FireAndForget.h"
@@ -66,7 +67,7 @@ public:
     explicit ImportFolder(const StorageFolder& local) {
         for (int attempt = 0;; ++attempt) {
             try {
-                _folder = local.CreateFolder(UnusedName(local, QStringLiteral(".WorkBook.import-")),
+                _folder = local.CreateFolder(UnusedName(local, WorkingFolderLeftovers::ImportFolderPrefix),
                                              platform::CreationCollisionOption::FailIfExists);
                 return;
             } catch (const Failure&) {
@@ -101,15 +102,24 @@ void CheckBookRecord(const StorageFolder& unpacked, const QString& document) {
         throw Failure(QStringLiteral("The document \"%1\" cannot be opened: it holds no book record (%2).")
                           .arg(document, DrawingPersistence::DrawingBookDataFileName));
     QString fault;
+    qsizetype pages = 0;
     try {
         const QByteArray xml = record->ReadAll(RecordXml::MaxRecordBytes);
         if (!xml.isEmpty())
-            RecordXml::ReadDrawingBookData(xml);
+            if (const auto read = RecordXml::ReadDrawingBookData(xml))
+                pages = read->PageOrder.size();
     } catch (const Failure& failure) {
         fault = failure.Message();
     }
     if (!fault.isEmpty())
         throw Failure(QStringLiteral("The document \"%1\" cannot be opened. %2").arg(document, fault));
+    // Loading makes a folder and files for every page listed, present or not.
+    if (pages > DrawingBook::MaxPages)
+        throw Failure(QStringLiteral("The document \"%1\" cannot be opened: its book lists %2 pages, more than the "
+                                     "%3 a book can hold.")
+                          .arg(document)
+                          .arg(pages)
+                          .arg(DrawingBook::MaxPages));
 }
 
 // Puts the unpacked folder in place of the working folder. The previous one
@@ -141,7 +151,7 @@ void SwapIn(const StorageFolder& local, const ImportFolder& imported) {
 
     // Without the exchange: the previous folder steps aside, and comes back
     // when the new one cannot take its name.
-    const QString backup = local.Path() + u'/' + UnusedName(local, QStringLiteral(".WorkBook.previous-"));
+    const QString backup = local.Path() + u'/' + UnusedName(local, WorkingFolderLeftovers::PreviousFolderPrefix);
     if (ZipTasks::Faulted(ZipTasks::Fault::MoveAsideWorkBook, workBook))
         throw fail(errno);
     if (const int error = RenameNoReplace(workBook, backup))

@@ -26,9 +26,6 @@ using platform::StorageFolder;
 
 namespace {
 
-// Ink files and records larger than this are not read.
-constexpr qint64 MaxInkFileBytes = 512LL * 1024 * 1024;
-
 StorageFolder WorkBookFolder() {
     return platform::ApplicationData::LocalFolder().CreateFolder(DrawingPersistence::WorkBookFolderName,
                                                                  CreationCollisionOption::OpenIfExists);
@@ -50,6 +47,8 @@ std::shared_ptr<DrawingBookData> ReadBookRecord(const StorageFolder& workBook) {
 // What the worker reads of one page; the page object itself is made on the UI thread.
 struct LoadedPageFiles {
     QList<platform::InkStrokePtr> strokes;
+    QString inkSetAsideAs;
+    bool unreadableInkInPlace = false;
     bool hasItemRecord = false;
     QList<ImageDataPtr> items;
     platform::WriteableBitmap savedBackground;
@@ -121,12 +120,26 @@ LoadedPageFiles ReadPageFiles(const StorageFolder& folder, const std::optional<Q
     LoadedPageFiles out;
     const QString pageId = folder.Name();
     const StorageFile ink = folder.CreateFile(DrawingPersistence::InkFileName, CreationCollisionOption::OpenIfExists);
+    bool inkUnreadable = false;
     try {
         if (ink.Size() > 0)
-            out.strokes = platform::InkFile::Read(ink.ReadAll(MaxInkFileBytes));
+            out.strokes = platform::InkFile::Read(ink.ReadAll(DrawingPersistence::MaxInkFileBytes));
     } catch (...) {
-        qCDebug(lcLoad) << "ink of" << pageId << "unreadable:" << platform::CurrentExceptionText();
+        qCWarning(lcLoad) << "ink of" << pageId << "unreadable:" << platform::CurrentExceptionText();
         out.strokes.clear();
+        inkUnreadable = true;
+    }
+    // The page shows no ink, and its next ink write must not replace what
+    // could not be read: it is kept under a name of its own.
+    if (inkUnreadable) {
+        try {
+            out.inkSetAsideAs = DrawingPersistence::SetAsideUnreadableInk(folder);
+            qCWarning(lcLoad) << "unreadable ink of" << pageId << "set aside as" << out.inkSetAsideAs;
+        } catch (...) {
+            qCWarning(lcLoad) << "unreadable ink of" << pageId
+                              << "could not be set aside:" << platform::CurrentExceptionText();
+            out.unreadableInkInPlace = true;
+        }
     }
     const StorageFile items =
         folder.CreateFile(DrawingPersistence::PageDataFileName, CreationCollisionOption::OpenIfExists);
@@ -148,6 +161,8 @@ QCoro::Task<DrawingPagePtr> DrawingPersistence::LoadDrawingPage(StorageFolder fo
     page->Id = folder.Name();
     page->BackgroundColor = files.hasItemRecord ? QColor(Qt::transparent) : QColor(Qt::white);
     page->InkContainer.AddStrokes(files.strokes);
+    page->UnreadableInkSetAsideAs = files.inkSetAsideAs;
+    page->UnreadableInkInPlace = files.unreadableInkInPlace;
     page->Images = files.items;
     page->SavedBackgroundImage = files.savedBackground;
     page->BackgroundImage = files.background;
@@ -177,6 +192,7 @@ QCoro::Task<DrawingBookPtr> DrawingPersistence::LoadDrawingBook() {
     // Every page starts loading at once, so their thumbnails are drawn side
     // by side; the pages join the book in the order of the record.
     std::vector<std::pair<QString, QCoro::Task<DrawingPagePtr>>> loads;
+    int pastTheCap = 0;
     for (const auto& id : order) {
         // Ids come from a file: a bad or repeated one is skipped, never used as a path.
         if (!id || !platform::SafeName(*id) || seen.contains(*id)) {
@@ -184,7 +200,21 @@ QCoro::Task<DrawingBookPtr> DrawingPersistence::LoadDrawingBook() {
             continue;
         }
         seen.insert(*id);
+        // Every page loaded gets a folder and its files: a record listing
+        // more pages than a book holds must not fill the disk.
+        if (static_cast<int>(loads.size()) >= DrawingBook::MaxPages) {
+            ++pastTheCap;
+            continue;
+        }
         loads.emplace_back(*id, LoadPageFolder(workBook, *id));
+    }
+    if (pastTheCap > 0) {
+        qCWarning(lcLoad) << "the book record lists" << pastTheCap << "page(s) past the" << DrawingBook::MaxPages
+                          << "a book holds; they are not loaded";
+        book->LoadNotices.append(QStringLiteral("This book lists more pages than the %1 a book can hold; the %2 "
+                                                "page(s) after page %1 were not loaded.")
+                                     .arg(DrawingBook::MaxPages)
+                                     .arg(pastTheCap));
     }
     for (auto& [id, load] : loads) {
         DrawingPagePtr page;
@@ -194,8 +224,19 @@ QCoro::Task<DrawingBookPtr> DrawingPersistence::LoadDrawingBook() {
             // One page that cannot be loaded must not drop every page after it.
             qCWarning(lcLoad) << "page" << id << "skipped:" << platform::CurrentExceptionText();
         }
-        if (page)
-            book->Pages.Add(page);
+        if (!page)
+            continue;
+        book->Pages.Add(page);
+        if (!page->UnreadableInkSetAsideAs.isNull() || page->UnreadableInkInPlace) {
+            const QString kept =
+                page->UnreadableInkInPlace
+                    ? QStringLiteral("it stays in its place and the page's ink is not saved until "
+                                     "it can be set aside")
+                    : QStringLiteral("it is kept beside the page as \"%1\"").arg(page->UnreadableInkSetAsideAs);
+            book->LoadNotices.append(QStringLiteral("The ink of page %1 could not be read, so the page shows none; %2.")
+                                         .arg(book->Pages.Count())
+                                         .arg(kept));
+        }
     }
     book->SuspendPageUpdates = false;
     book->UpdatePageOrder();

@@ -88,6 +88,9 @@ QCoro::Task<void> LoadedDrawingBook::DeletePage(int index) {
 QCoro::Task<void> LoadedDrawingBook::DuplicatePage(int index) {
     const DrawingBookPtr book = OpenBook();
     const DrawingPagePtr original = book->Pages.At(index);
+    // Refused before the copy's folder is made.
+    if (book->Pages.Count() >= DrawingBook::MaxPages)
+        throw platform::Failure(DrawingBook::FullBookMessage());
     const DrawingPagePtr copy = co_await DrawingPersistence::Duplicate(original->Id);
     copy->SetThumbnail(original->Thumbnail());
     book->Pages.Insert(index + 1, copy);

@@ -27,6 +27,7 @@ public:
     static QCoro::Task<void> SaveDrawingBook();
 
     // A new page after index (a negative position counts as 0); its picture, then the book record, are written.
+    // A full book (DrawingBook::MaxPages) refuses it with a failure that says so, and nothing changes.
     static QCoro::Task<void> InsertNewPage(int index);
     // Removes the page, deletes its folder, gives an emptied book a new first page, writes the book record.
     static QCoro::Task<void> DeletePage(int index);
@@ -34,6 +35,7 @@ public:
     static QString GetPageId(int index);
     static void UpdateAllPageNumbers();
 
+    // A failed ink write reaches the caller (DrawingPersistence::SaveDrawingPageInk).
     static QCoro::Task<void> WritePageInkToFile(QString pageId);
     static QCoro::Task<void> WritePageBackgroundToFile(QString pageId);
     static QCoro::Task<void> WritePageBackgroundImageToFile(QString pageId);

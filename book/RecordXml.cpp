@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -143,12 +144,112 @@ void WriteValue(Writer& writer, int depth, QLatin1StringView name, ImageLayerCon
     writer.Text(depth, name, QString(KindName(value)));
 }
 
+// XML 1.0's Char production.
+bool IsXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c) {
+    return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The length of a character reference ("&#65;", "&#x41;") at the start of
+// `rest`, with the character it names in `value` (saturated past Unicode); 0
+// when `rest` starts with no well-formed one, which is left to the parser.
+qsizetype CharacterReference(QByteArrayView rest, char32_t& value) {
+    if (rest.size() < 4 || rest[0] != '&' || rest[1] != '#')
+        return 0;
+    const bool hex = rest[2] == 'x';
+    const int base = hex ? 16 : 10;
+    qsizetype i = hex ? 3 : 2;
+    const qsizetype digitsStart = i;
+    std::uint64_t number = 0;
+    for (; i < rest.size() && (hex ? IsHexDigit(rest[i]) : IsAsciiDigit(rest[i])); ++i) {
+        const char c = rest[i];
+        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        number = std::min<std::uint64_t>(number * base + digit, 0x110000);
+    }
+    if (i == digitsStart || i >= rest.size() || rest[i] != ';')
+        return 0;
+    value = static_cast<char32_t>(number);
+    return i + 1;
+}
+
+// The parser refuses a whole record for one character XML 1.0 forbids (a
+// control character, U+FFFE, U+FFFF, or a reference to one of those, to a
+// surrogate or past U+10FFFF; older writers and hand edits leave them), which
+// would cost a page every item. So those characters alone are dropped before
+// parsing, raw anywhere and as references where references count; every other
+// fault is still the parser's to find. Null when nothing was dropped. Records
+// are UTF-8; text in another encoding is left as it is.
+QByteArray DropForbiddenCharacters(QByteArrayView xml) {
+    const qsizetype n = xml.size();
+    const bool wide = n >= 2 && (xml[0] == '\0' || xml[1] == '\0' || (uchar(xml[0]) == 0xFE && uchar(xml[1]) == 0xFF) ||
+                                 (uchar(xml[0]) == 0xFF && uchar(xml[1]) == 0xFE));
+    if (wide)
+        return {};
+    QByteArray clean;
+    bool dropped = false;
+    qsizetype copied = 0; // xml up to here is in clean, once something was dropped
+    const auto drop = [&](qsizetype from, qsizetype length) {
+        if (!std::exchange(dropped, true))
+            clean.reserve(n);
+        clean.append(xml.sliced(copied, from - copied));
+        copied = from + length;
+    };
+    // Inside comments, processing instructions and CDATA sections a reference is plain text.
+    QByteArrayView literalEnd;
+    for (qsizetype i = 0; i < n;) {
+        const QByteArrayView rest = xml.sliced(i);
+        const uchar b = uchar(xml[i]);
+        if (b < 0x20 && b != 0x9 && b != 0xA && b != 0xD) {
+            drop(i, 1);
+            ++i;
+        } else if (b == 0xEF && rest.size() >= 3 && uchar(rest[1]) == 0xBF && (uchar(rest[2]) & 0xFE) == 0xBE) {
+            drop(i, 3);
+            i += 3;
+        } else if (!literalEnd.isEmpty()) {
+            if (rest.startsWith(literalEnd)) {
+                i += literalEnd.size();
+                literalEnd = {};
+            } else {
+                ++i;
+            }
+        } else if (rest.startsWith("<!--")) {
+            literalEnd = "-->";
+            i += 4;
+        } else if (rest.startsWith("<![CDATA[")) {
+            literalEnd = "]]>";
+            i += 9;
+        } else if (rest.startsWith("<?")) {
+            literalEnd = "?>";
+            i += 2;
+        } else if (char32_t value = 0; const qsizetype length = CharacterReference(rest, value)) {
+            if (!IsXmlChar(value))
+                drop(i, length);
+            i += length;
+        } else {
+            ++i;
+        }
+    }
+    if (!dropped)
+        return {};
+    clean.append(xml.sliced(copied));
+    return clean;
+}
+
 // Pulls tokens from the parser, refusing DTDs, unresolved entities and too deep
 // nesting, and turns every fault into a Failure naming the record.
 class Reader {
 public:
     Reader(QByteArrayView xml, QLatin1StringView root, const QString& record)
-        : _xml(QByteArray::fromRawData(xml.data(), xml.size())), _root(root), _record(record) {
+        : _clean(xml.size() > MaxRecordBytes ? QByteArray() : DropForbiddenCharacters(xml)),
+          _xml(_clean.isNull() ? QByteArray::fromRawData(xml.data(), xml.size()) : _clean), _root(root),
+          _record(record) {
         if (xml.size() > MaxRecordBytes)
             Fail(u"it is larger than %1 bytes"_s.arg(MaxRecordBytes));
     }
@@ -281,6 +382,8 @@ private:
         return token;
     }
 
+    // Before _xml, which reads from it.
+    QByteArray _clean;
     QXmlStreamReader _xml;
     QLatin1StringView _root;
     QString _record;
@@ -639,9 +742,6 @@ bool ParseBool(QStringView text, bool& value) {
 }
 
 QString RemoveInvalidXmlChars(const QString& text) {
-    const auto valid = [](char16_t c) {
-        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
-    };
     const qsizetype n = text.size();
     QString result;
     bool changed = false;
@@ -653,7 +753,7 @@ QString RemoveInvalidXmlChars(const QString& text) {
             ++i;
             continue;
         }
-        const bool keep = !c.isSurrogate() && valid(c.unicode());
+        const bool keep = !c.isSurrogate() && IsXmlChar(c.unicode());
         if (keep && changed) {
             result += c;
         } else if (!keep && !changed) {

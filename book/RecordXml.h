@@ -23,8 +23,9 @@ inline constexpr int MaxListEntries = 100'000;
 QByteArray WriteDrawingBookData(const DrawingBookData& record);
 QByteArray WritePageData(const PageData& record);
 
-// nullopt when the root element is marked nil. Any fault (not XML, another
-// root, a bad number, boolean or kind, a cap exceeded) throws Failure.
+// nullopt when the root element is marked nil. Characters XML 1.0 forbids,
+// raw or as references, are dropped. Any fault (not XML, another root, a bad
+// number, boolean or kind, a cap exceeded) throws Failure.
 std::optional<DrawingBookData> ReadDrawingBookData(QByteArrayView xml);
 std::optional<PageData> ReadPageData(QByteArrayView xml);
 

@@ -1,6 +1,7 @@
 #include "book/ZipTasks.h"
 
 #include "book/DrawingPersistence.h"
+#include "book/WorkingFolderLeftovers.h"
 #include "platform/core/Failure.h"
 #include "platform/storage/AtomicWrite.h"
 #include "platform/storage/SafeName.h"
@@ -434,6 +435,9 @@ QCoro::Task<void> ZipTasks::ZipFolder(StorageFolder folder, StorageFile zipFile)
 
 bool ZipTasks::AddZipFolderToEntry(ZipOutput& archive, const StorageFolder& folder, const QString& prefix) {
     for (const StorageFile& file : folder.GetFiles()) {
+        // A crashed write's temporary and ink set aside as unreadable belong to this machine only.
+        if (WorkingFolderLeftovers::IsKeptOutOfDocument(file.Name()))
+            continue;
         const QString name = prefix + file.Name();
         struct stat st {};
         if (::stat(Encoded(file.Path()).constData(), &st) != 0)
@@ -678,11 +682,19 @@ void ZipTasks::UnzipZipArchiveEntryAsync(const ZipEntry& entry, const QString& p
     const std::unique_ptr<char[]> buffer(new char[ChunkBytes]);
     qint64 written = 0;
     for (;;) {
-        const zip_int64_t got = zip_fread(in.get(), buffer.get(), ChunkBytes);
+        // libzip inflates past the size an entry declares and checks only the CRC at the end, so
+        // never ask for more than one byte beyond it: a lying entry stops before it fills the disk.
+        qint64 wanted = ChunkBytes;
+        if (entry.DeclaredSize >= 0)
+            wanted = std::min<qint64>(wanted, entry.DeclaredSize - written + 1);
+        const zip_int64_t got = zip_fread(in.get(), buffer.get(), zip_uint64_t(wanted));
         if (got < 0)
             throw fail(QString::fromUtf8(zip_file_strerror(in.get())));
         if (got == 0)
             break;
+        if (entry.DeclaredSize >= 0 && written + got > entry.DeclaredSize)
+            throw fail(QStringLiteral("it is damaged: it holds more than the %1 bytes its header declares")
+                           .arg(entry.DeclaredSize));
         written += got;
         unpackedBytes += got;
         if (written > limits.MaxEntryBytes)
@@ -698,8 +710,9 @@ void ZipTasks::UnzipZipArchiveEntryAsync(const ZipEntry& entry, const QString& p
         throw fail(ZipErrorText(closeError));
     // libzip does not compare what it unpacked with the size the archive declares.
     if (entry.DeclaredSize >= 0 && written != entry.DeclaredSize)
-        throw fail(
-            QStringLiteral("it holds %1 bytes, not the %2 its header declares").arg(written).arg(entry.DeclaredSize));
+        throw fail(QStringLiteral("it is damaged: it holds %1 bytes, not the %2 its header declares")
+                       .arg(written)
+                       .arg(entry.DeclaredSize));
     if (!out.SyncAndClose())
         throw fail(QStringLiteral("writing \"%1\" failed (%2)").arg(filePath, qt_error_string(errno)));
     out.Keep();

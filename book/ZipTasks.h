@@ -68,6 +68,7 @@ public:
     // Writes folder as an archive to zipFile, replacing it only once the
     // archive is whole: a failure leaves the previous file as it was. A file
     // of the folder that cannot be read fails the whole write, naming it.
+    // Files WorkingFolderLeftovers keeps out of documents are left out.
     static QCoro::Task<void> ZipFolder(platform::StorageFolder folder, platform::StorageFile zipFile);
     // Adds the files of folder, then of its subfolders, under prefix ("" or
     // ending in "/"). Throws on failure; true otherwise.
@@ -88,6 +89,8 @@ public:
     static void UnZipFileHelper(const ZipReader& archive, const platform::StorageFolder& folder);
     // Unpacks one entry at path (relative to folder), creating its folders,
     // and adds what it unpacked to unpackedBytes, checked against the limits.
+    // An entry that holds more than it declares is refused at the first byte
+    // beyond, with no more than the declared size written.
     static void UnzipZipArchiveEntryAsync(const ZipEntry& entry, const QString& path,
                                           const platform::StorageFolder& folder, qint64& unpackedBytes);
 

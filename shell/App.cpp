@@ -1,8 +1,10 @@
 #include "shell/App.h"
 
 #include "book/LoadedDrawingBook.h"
+#include "book/WorkingFolderLeftovers.h"
 #include "platform/app/CompanionLink.h"
 #include "platform/app/SingleInstance.h"
+#include "platform/core/Failure.h"
 #include "platform/core/FireAndForget.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/ui/Canvas.h"
@@ -109,12 +111,14 @@ QCoro::Task<App::StartResult> App::Start(QStringList arguments, QString workingD
         // Two instances writing one working folder would lose pages.
         co_return StartResult::Refused;
     case platform::SingleInstance::StartResult::Failed:
-        qCWarning(lcApp) << "the single-instance lock cannot be used in" << lockFolder;
-        break;
+        // Without the lock a second instance could write the same working folder.
+        throw platform::Failure(_singleInstance->FailureText());
     case platform::SingleInstance::StartResult::Primary:
         connect(_singleInstance.get(), &platform::SingleInstance::ArgumentsReceived, this, &App::OnArgumentsReceived);
         break;
     }
+    // What a crash left behind goes before the book is read; only the lock holder may touch it.
+    co_await WorkingFolderLeftovers::Sweep();
 
     // 2. The ways the session asks us to stop.
     _suspensionSignals = new platform::SuspensionSignals(this);
@@ -229,9 +233,17 @@ QCoro::Task<void> App::ReplacePage() {
     co_await LoadedDrawingBook::Initialize();
     if (!self)
         co_return;
-    // 2. The old page finishes the page work it started, then goes with its handlers.
+    // 2. The old page finishes the page work it started and is left as a page
+    // change leaves it, with the text of a note still being edited; then it
+    // goes with its handlers.
     if (QPointer<MainPage> old = _page) {
-        { auto pageTurn = co_await old->PageOperations.Lock(); }
+        {
+            auto pageTurn = co_await old->PageOperations.Lock();
+            if (self && old)
+                co_await old->SaveCurrentPage(PageSaveTarget::FollowingMajorMode);
+            if (self && old && old->CurrentPage)
+                co_await old->SaveDrawingPageToFile(old->CurrentPage->Id);
+        }
         if (!self)
             co_return;
         delete old.data();

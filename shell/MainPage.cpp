@@ -505,8 +505,19 @@ QCoro::Task<void> MainPage::MyPage_Loaded() {
     SetCanvasSize(size(), false);
     // 17. Every tool learns the touch-drawing setting.
     co_await DoToolAction(Tools::TouchDrawing, ToolParam(Global::TouchDrawingEnabled));
-    if (self)
-        emit self->Loaded();
+    if (!self)
+        co_return;
+    ShowLoadNotices();
+    emit Loaded();
+}
+
+void MainPage::ShowLoadNotices() {
+    if (!DrawingBook)
+        return;
+    // What loading could not bring back is said once, in one message.
+    const QStringList notices = DrawingBook->TakeLoadNotices();
+    if (!notices.isEmpty())
+        ShowFailure(notices.join(QStringLiteral("\n\n")));
 }
 
 void MainPage::Page_Unloaded() {

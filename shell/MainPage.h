@@ -321,6 +321,8 @@ private:
     // Whether a key press belongs to a text field or a dialog first.
     bool KeyBelongsElsewhere(QObject* receiver) const;
     void ShowFailure(const QString& message);
+    // Shows once what loading the open book could not bring back.
+    void ShowLoadNotices();
 
     int _currentPageIndex = 0;
     int _totalPages = 1;

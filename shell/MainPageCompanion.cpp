@@ -26,9 +26,16 @@ QCoro::Task<void> MainPage::StartScreenShot() {
 }
 
 QCoro::Task<void> MainPage::ImportScreenShot() {
+    QPointer<MainPage> self(this);
     Global::SwitchToImageEditingModeChecked();
+    const qsizetype itemsBefore = ImageEditor->GetAllCanvasImages().size();
     // The screenshot is in screen pixels; the display scale fits it to the page.
     co_await ImageEditor->AddImageFromClipboardAsync(true);
+    if (!self || ImageEditor->GetAllCanvasImages().size() == itemsBefore)
+        co_return;
+    // Taken over as any placed picture is, so the thumbnail and a page read
+    // back after a crash show it.
+    co_await RecordContentModified(ImageEditor, ContentModificationType::ImageCanvasUpdate);
 }
 
 } // namespace mq

@@ -272,6 +272,7 @@ QCoro::Task<void> MainPage::OpenAndForgetHistory(platform::StorageFile file) {
         if (!self)
             co_return;
         Recorder->Clear();
+        ShowLoadNotices();
     } catch (...) {
         failed = true;
         failure = platform::CurrentExceptionText();

@@ -58,6 +58,8 @@ QCoro::Task<void> MainPage::SaveCurrentPage(PageSaveTarget target) {
     const DrawingPagePtr page = DrawingBook->AccessPage(CurrentPage->Id);
     if (!page)
         co_return;
+    // Every take-over holds what is typed into a note still being edited.
+    ImageEditor->CommitNoteEdits(true);
 
     if (target == PageSaveTarget::FollowingMajorMode)
         target = Global::GetMajorMode() == MajorMode::ImageEditingMode ? PageSaveTarget::Background
@@ -284,8 +286,16 @@ QCoro::Task<void> MainPage::InsertNewPage() {
     const auto turn = co_await PageOperations.Lock();
     if (!self || !DrawingBook)
         co_return;
-    co_await LoadedDrawingBook::InsertNewPage(DrawingBook->ActivePageIndex());
-    if (!self)
+    bool inserted = false;
+    try {
+        co_await LoadedDrawingBook::InsertNewPage(DrawingBook->ActivePageIndex());
+        inserted = true;
+    } catch (...) {
+        // A full book: nothing changed, and the person hears why.
+        if (self)
+            ShowFailure(platform::CurrentExceptionText());
+    }
+    if (!self || !inserted)
         co_return;
     co_await ChangePageUnlocked(Tools::NextPage);
     if (!self)
@@ -448,6 +458,8 @@ QCoro::Task<void> MainPage::WriteDisplayedPage() {
     const auto turn = co_await PageOperations.Lock();
     if (!self || !CurrentPage)
         co_return;
+    // The person may still be typing: the text so far is written, the edit goes on.
+    ImageEditor->CommitNoteEdits(true);
     // The book record too: a book never written yet would not find its page again.
     QCoro::Task<void> record = LoadedDrawingBook::SaveDrawingBook();
     co_await SaveDrawingPageToFile(CurrentPage->Id);
@@ -480,6 +492,9 @@ QCoro::Task<void> MainPage::SaveCurrentPageBackground() {
 QCoro::Task<void> MainPage::SaveCanvasState(bool clearTempFolder) {
     if (!CurrentPage)
         co_return;
+    // What is typed into a note being edited is written too; a minimized
+    // window comes back still editing it.
+    ImageEditor->CommitNoteEdits(true);
     if (clearTempFolder)
         DrawingPersistence::ClearTempFolder();
     const QString pageId = CurrentPage->Id;

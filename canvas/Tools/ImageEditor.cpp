@@ -14,6 +14,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/InkCanvas.h"
 #include "platform/ui/PageView.h"
+#include "platform/ui/TextBox.h"
 #include "shell/Global.h"
 
 #include <QLoggingCategory>
@@ -122,8 +123,24 @@ QCoro::Task<void> ImageEditor::PageChanging() {
         RemoveEvents();
 }
 
-void ImageEditor::CommitNoteEdits() {
-    NotifyOutsideTap(nullptr);
+void ImageEditor::CommitNoteEdits(bool keepEditing) {
+    if (!keepEditing) {
+        NotifyOutsideTap(nullptr);
+        return;
+    }
+    for (ImageLayerItem* item : GetAllCanvasImages()) {
+        NoteEditControl* editor = item->NoteEditor();
+        if (!item->MyData || item->MyData->LayerContentType != ImageLayerContentType::Note || !editor ||
+            !editor->IsEditPanelShown())
+            continue;
+        const QString typed = editor->NoteTextBox()->Text();
+        if (typed == editor->NoteTextBlock()->Text())
+            continue;
+        // The shown text becomes the committed one, so the end of the edit
+        // records only what is typed after this.
+        editor->NoteTextBlock()->SetText(typed);
+        item->NoteEditor_TextUpdated(typed);
+    }
 }
 
 void ImageEditor::AttachImageEvents() {

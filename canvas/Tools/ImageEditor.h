@@ -97,9 +97,10 @@ public:
     // Every note but the given one stops editing (all of them for none).
     void NotifyOutsideTap(ImageLayerItem* item);
     int GetHighestZindex() const;
-    // Ends every note edit, committing its text: before the page is left,
-    // saved, exported or suspended.
-    void CommitNoteEdits();
+    // Commits the text typed into every note being edited: before the page is
+    // left, saved, exported or suspended. keepEditing takes the text over
+    // without ending the edit, for writes the person did not ask for.
+    void CommitNoteEdits(bool keepEditing = false);
 
     // The item's control rectangle mapped through its transform, in image
     // canvas coordinates.

@@ -193,22 +193,25 @@ QCoro::Task<void> ImageEditor::ApplyImageRemoved(std::shared_ptr<ImageRecord> re
 void ImageEditor::ApplyNoteAltered(const ImageRecord& record, StateRecordType type) {
     const ImageData& d = *record.ImageData;
     ImageLayerItem* item = GetItemById(d.Id);
-    if (!item || !item->MyData || !LoadedDrawingBook::GetActivePageImageData(d.Id)) {
+    const ImageDataPtr stored = LoadedDrawingBook::GetActivePageImageData(d.Id);
+    if (!item || !item->MyData || !stored) {
         qCDebug(lcImageUndo) << "note" << d.Id << "not shown: its change is dropped";
         return;
     }
     auto inverse = std::make_shared<NoteAlteredRecord>();
     inverse->PageId = record.PageId;
-    inverse->ImageData = RecordCopy(*item->MyData, DepthOf(item));
+    inverse->ImageData = RecordCopy(*stored, DepthOf(item));
     RecordFromStateChange(inverse, type);
 
-    const ImageDataPtr restored = RecordCopy(d, d.Zindex);
-    item->MyData = restored;
+    // The page's own item takes the restored text, colour, size and transform,
+    // and the control and its editor show that very item: a copy in their
+    // hands would leave every later drag, grip and duplicate to the copy.
+    LoadedDrawingBook::SaveNoteDataForActivePage(d);
+    LoadedDrawingBook::UpdateActivePageImageTransform(d.Id, d.GetTransform());
+    item->MyData = stored;
     if (NoteEditControl* editor = item->NoteEditor())
-        editor->MyData = restored;
+        editor->MyData = stored;
     item->InitSelf();
-    LoadedDrawingBook::SaveNoteDataForActivePage(*restored);
-    LoadedDrawingBook::UpdateActivePageImageTransform(restored->Id, restored->GetTransform());
 }
 
 void ImageEditor::EditedImage_NoteAltered(ImageDataPtr data) {

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,20 +82,39 @@ QByteArray SingleInstance::EncodeMessage(const QStringList& arguments, const QSt
 
 SingleInstance::StartResult SingleInstance::Start(const QStringList& arguments) {
     Q_ASSERT(!_lock);
-    if (!QDir().mkpath(_lockFolder))
+    const auto refused = [this](const QString& text) {
+        _failureText = text;
+        qCWarning(lcInstance).noquote() << _failureText;
         return StartResult::Failed;
-    _lock = std::make_unique<QLockFile>(QDir(_lockFolder).filePath(_appKey + QLatin1String(".lock")));
+    };
+    const auto failed = [this, &refused](const QString& why) {
+        return refused(QStringLiteral("the lock folder \"%1\" cannot be used: %2").arg(_lockFolder, why));
+    };
+    // mkpath gives no reason; the folder's own state does.
+    if (!QDir().mkpath(_lockFolder)) {
+        const QFileInfo folder(_lockFolder);
+        return failed(folder.exists() && !folder.isDir() ? QStringLiteral("it is not a folder")
+                                                         : QStringLiteral("it cannot be created"));
+    }
+    const QString lockPath = QDir(_lockFolder).filePath(_appKey + QLatin1String(".lock"));
+    _lock = std::make_unique<QLockFile>(lockPath);
     // A running instance keeps its lock however old; only a dead owner makes it stale.
     _lock->setStaleLockTime(0);
     if (_lock->tryLock(0)) {
         if (Listen())
             return StartResult::Primary;
         _lock->unlock();
-        return StartResult::Failed;
+        return refused(QStringLiteral("later starts could not reach this one: the socket \"%1\" cannot be opened")
+                           .arg(ServerName(_appKey)));
     }
-    if (_lock->error() != QLockFile::LockFailedError)
-        return StartResult::Failed;
-    return HandOver(arguments) ? StartResult::HandedOver : StartResult::Unreachable;
+    switch (_lock->error()) {
+    case QLockFile::LockFailedError:
+        return HandOver(arguments) ? StartResult::HandedOver : StartResult::Unreachable;
+    case QLockFile::PermissionError:
+        return failed(QStringLiteral("the lock file \"%1\" cannot be created there").arg(lockPath));
+    default:
+        return failed(QStringLiteral("the lock file \"%1\" cannot be written").arg(lockPath));
+    }
 }
 
 bool SingleInstance::Listen() {

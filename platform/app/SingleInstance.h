@@ -26,7 +26,7 @@ public:
         HandedOver,
         // Another instance holds the lock but could not be reached.
         Unreachable,
-        // The lock folder cannot be used.
+        // The lock cannot be held, so this process must not run: see FailureText().
         Failed,
     };
 
@@ -40,6 +40,8 @@ public:
     // later start sends them, together with its working directory.
     StartResult Start(const QStringList& arguments);
     bool IsPrimary() const { return _server != nullptr; }
+    // After Failed: why, naming the lock folder or the socket, for the person starting the program.
+    const QString& FailureText() const { return _failureText; }
 
     // How long a connected peer may take to deliver its whole message.
     void SetPeerTimeout(int milliseconds) { _peerTimeoutMs = milliseconds; }
@@ -64,6 +66,7 @@ private:
     QString _appKey;
     std::unique_ptr<QLockFile> _lock;
     QLocalServer* _server = nullptr;
+    QString _failureText;
     int _peerTimeoutMs = 5000;
     int _connectTimeoutMs = 3000;
 };

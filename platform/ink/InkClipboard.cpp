@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <algorithm>
 #include <memory>
 
 namespace mq::platform::InkClipboard {
@@ -30,13 +31,19 @@ bool SetStrokes(const QList<InkStrokePtr>& strokes) {
     QClipboard* clipboard = SystemClipboard();
     if (!clipboard)
         return false;
-    // Written before the clipboard is touched, so a stroke that cannot be written leaves it as it was.
+    // Written before the clipboard is touched, so ink that cannot be written leaves it as it was.
     QByteArray bytes;
+    int leftOut = 0;
     try {
-        bytes = InkFile::Write(strokes);
+        bytes = InkFile::Write(strokes, &leftOut);
     } catch (const Failure& failure) {
-        qCDebug(lcInkClipboard) << "ink not copied:" << failure.Message();
+        qCWarning(lcInkClipboard) << "ink not copied:" << failure.Message();
         return false;
+    }
+    if (leftOut > 0) {
+        qCWarning(lcInkClipboard) << leftOut << "stroke(s) with values that cannot be saved left out of the copy";
+        if (leftOut == std::count_if(strokes.begin(), strokes.end(), [](const auto& s) { return s != nullptr; }))
+            return false;
     }
     auto data = std::make_unique<QMimeData>();
     data->setData(MimeType(), bytes);

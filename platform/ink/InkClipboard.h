@@ -16,8 +16,9 @@ namespace InkClipboard {
 QString MimeType();
 
 // Replaces everything on the clipboard with the strokes (their transforms
-// kept). False when there is no clipboard or a stroke cannot be written (the
-// reason is logged); the clipboard is then left as it was.
+// kept); a stroke the ink file cannot hold is left out and logged. False when
+// there is no clipboard or no stroke can be written; the clipboard is then
+// left as it was.
 bool SetStrokes(const QList<InkStrokePtr>& strokes);
 // New strokes read from the clipboard, those without points left out; none
 // when it holds no ink of ours or the ink is damaged (never throws).

@@ -112,23 +112,27 @@ bool IsFinite(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
-// Refuses what the reader would refuse, so every file written loads again.
-void CheckWritable(const InkStroke& stroke) {
+} // namespace
+
+bool IsWritable(const InkStroke& stroke) {
     const InkDrawingAttributes& a = stroke.DrawingAttributes();
     const QTransform& t = stroke.PointTransform();
     if (!std::isfinite(a.Size.width()) || !std::isfinite(a.Size.height()) || !t.isAffine())
-        Unwritable();
+        return false;
     for (double m : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()}) {
         if (!std::isfinite(m))
-            Unwritable();
+            return false;
     }
     if (stroke.GetInkPoints().size() > static_cast<std::size_t>(MaxPointsPerStroke))
-        Unwritable();
+        return false;
     for (const InkPoint& p : stroke.GetInkPoints()) {
         if (!IsFinite(p.Position) || !std::isfinite(p.Pressure) || !std::isfinite(p.TiltX) || !std::isfinite(p.TiltY))
-            Unwritable();
+            return false;
     }
+    return true;
 }
+
+namespace {
 
 void WriteStroke(LittleEndianWriter& out, const InkStroke& stroke) {
     const InkDrawingAttributes& a = stroke.DrawingAttributes();
@@ -153,28 +157,34 @@ void WriteStroke(LittleEndianWriter& out, const InkStroke& stroke) {
     }
 }
 
-QByteArray WritePayload(const QList<InkStrokePtr>& strokes) {
+QByteArray WritePayload(const QList<InkStrokePtr>& strokes, int* leftOut) {
     qsizetype size = VersionBytes + CountBytes + CrcBytes;
-    quint32 count = 0;
+    QList<const InkStroke*> writable;
+    writable.reserve(strokes.size());
+    int refused = 0;
     for (const InkStrokePtr& stroke : strokes) {
         if (!stroke)
             continue;
-        CheckWritable(*stroke);
+        // One stroke the reader would refuse must not cost the page all its other ink.
+        if (!IsWritable(*stroke)) {
+            ++refused;
+            continue;
+        }
         size += StrokeHeaderBytes + PointBytes * static_cast<qsizetype>(stroke->GetInkPoints().size());
-        ++count;
+        writable.append(stroke.get());
     }
-    if (count > static_cast<quint32>(MaxStrokes))
+    if (writable.size() > MaxStrokes)
         Unwritable();
+    if (leftOut)
+        *leftOut = refused;
 
     QByteArray payload;
     payload.reserve(size);
     LittleEndianWriter out(payload);
     out.U32(FormatVersion);
-    out.U32(count);
-    for (const InkStrokePtr& stroke : strokes) {
-        if (stroke)
-            WriteStroke(out, *stroke);
-    }
+    out.U32(static_cast<quint32>(writable.size()));
+    for (const InkStroke* stroke : std::as_const(writable))
+        WriteStroke(out, *stroke);
     out.U32(Crc32(payload));
     return payload;
 }
@@ -267,8 +277,8 @@ QByteArray ReadSubBlocks(LittleEndianReader& gif) {
 
 } // namespace
 
-QByteArray Write(const QList<InkStrokePtr>& strokes) {
-    const QByteArray payload = WritePayload(strokes);
+QByteArray Write(const QList<InkStrokePtr>& strokes, int* leftOut) {
+    const QByteArray payload = WritePayload(strokes, leftOut);
 
     QByteArray gif;
     gif.reserve(payload.size() + payload.size() / MaxSubBlockBytes + 64);

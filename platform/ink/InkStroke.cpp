@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 namespace mq::platform {
@@ -16,6 +17,44 @@ std::uint32_t NextId() {
 const std::shared_ptr<const InkPointList>& NoPoints() {
     static const auto none = std::make_shared<const InkPointList>();
     return none;
+}
+
+bool IsUsable(const InkPoint& point) {
+    return std::isfinite(point.Position.x()) && std::isfinite(point.Position.y()) && std::isfinite(point.Pressure) &&
+           std::isfinite(point.TiltX) && std::isfinite(point.TiltY);
+}
+
+// A point without a place is dropped; a pressure or tilt that is no number
+// is read as the device's "unknown". Points are copied only when one needs it.
+std::shared_ptr<const InkPointList> UsablePoints(std::shared_ptr<const InkPointList> points) {
+    if (!points)
+        return NoPoints();
+    if (std::all_of(points->begin(), points->end(), IsUsable))
+        return points;
+    auto usable = std::make_shared<InkPointList>();
+    usable->reserve(points->size());
+    const InkPoint unknown;
+    for (InkPoint point : *points) {
+        if (!std::isfinite(point.Position.x()) || !std::isfinite(point.Position.y()))
+            continue;
+        if (!std::isfinite(point.Pressure))
+            point.Pressure = unknown.Pressure;
+        if (!std::isfinite(point.TiltX))
+            point.TiltX = unknown.TiltX;
+        if (!std::isfinite(point.TiltY))
+            point.TiltY = unknown.TiltY;
+        usable->push_back(point);
+    }
+    return usable;
+}
+
+InkDrawingAttributes UsableAttributes(InkDrawingAttributes attributes) {
+    const QSizeF standard = InkDrawingAttributes{}.Size;
+    if (!std::isfinite(attributes.Size.width()))
+        attributes.Size.setWidth(standard.width());
+    if (!std::isfinite(attributes.Size.height()))
+        attributes.Size.setHeight(standard.height());
+    return attributes;
 }
 
 QRectF BoundsOf(const InkPointList& points) {
@@ -35,10 +74,33 @@ QRectF BoundsOf(const InkPointList& points) {
 }
 } // namespace
 
+bool InkStroke::IsUsableTransform(const QTransform& transform) {
+    if (!transform.isAffine())
+        return false;
+    for (double m :
+         {transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.dx(), transform.dy()})
+        if (!std::isfinite(m))
+            return false;
+    return true;
+}
+
 InkStroke::InkStroke(std::shared_ptr<const InkPointList> points, InkDrawingAttributes attributes,
                      QTransform pointTransform)
-    : _id(NextId()), _points(points ? std::move(points) : NoPoints()), _pointBounds(BoundsOf(*_points)),
-      _attributes(std::move(attributes)), _pointTransform(pointTransform) {}
+    : _id(NextId()), _points(UsablePoints(std::move(points))), _pointBounds(BoundsOf(*_points)),
+      _attributes(UsableAttributes(std::move(attributes))),
+      _pointTransform(IsUsableTransform(pointTransform) ? pointTransform : QTransform()) {}
+
+void InkStroke::SetPointTransform(const QTransform& transform) {
+    if (!IsUsableTransform(transform))
+        return;
+    _pointTransform = transform;
+    Changed();
+}
+
+void InkStroke::SetDrawingAttributes(const InkDrawingAttributes& attributes) {
+    _attributes = UsableAttributes(attributes);
+    Changed();
+}
 
 InkStroke& InkStroke::operator=(const InkStroke& other) {
     if (this == &other)

@@ -20,6 +20,13 @@ using InkStrokePtr = std::shared_ptr<InkStroke>;
 // One stroke. Its points are immutable and shared: clones and copies of a
 // stroke cost no copy of the points. The point transform (an affine 3x2
 // matrix) maps the stored points to the page.
+//
+// Every value a stroke holds is a finite number, so every stroke can be
+// drawn and saved: a point without a finite position is dropped, a pressure
+// or tilt that is not finite counts as unknown (InkPoint's defaults), a pen
+// size that is not finite takes the standard size, and a transform that is
+// not finite or not affine is refused (the identity when the stroke is made,
+// the previous one when it is changed).
 class InkStroke {
 public:
     InkStroke(std::shared_ptr<const InkPointList> points, InkDrawingAttributes attributes,
@@ -35,16 +42,10 @@ public:
     void SetSelected(bool selected) { _selected = selected; }
 
     const QTransform& PointTransform() const { return _pointTransform; }
-    void SetPointTransform(const QTransform& transform) {
-        _pointTransform = transform;
-        Changed();
-    }
+    void SetPointTransform(const QTransform& transform);
 
     const InkDrawingAttributes& DrawingAttributes() const { return _attributes; }
-    void SetDrawingAttributes(const InkDrawingAttributes& attributes) {
-        _attributes = attributes;
-        Changed();
-    }
+    void SetDrawingAttributes(const InkDrawingAttributes& attributes);
 
     // Counts the changes to what a snapshot keeps (attributes and transform),
     // so a container can tell a stroke it froze earlier is still the same.
@@ -67,6 +68,9 @@ public:
 
     // Points (shared), attributes and transform; not the selection.
     InkStrokePtr Clone() const;
+
+    // Affine with finite entries: a transform a stroke can take.
+    static bool IsUsableTransform(const QTransform& transform);
 
 private:
     void Changed() {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Failure.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -17,6 +18,24 @@ namespace {
 
 std::mutex faultMutex;
 std::function<bool(AtomicWriteStage, const QString&)> faultHook;
+std::function<void(const QString&, const QByteArray&)> commitObserver;
+
+// The observer is told what the rename is about to commit, read back from the
+// finished temporary file so that a copy is hashed like a write.
+void NotifyCommit(const QString& target, const QByteArray& tempPath) {
+    std::function<void(const QString&, const QByteArray&)> observer;
+    {
+        std::lock_guard lock(faultMutex);
+        observer = commitObserver;
+    }
+    if (!observer)
+        return;
+    QFile written(QFile::decodeName(tempPath));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (written.open(QIODevice::ReadOnly))
+        hash.addData(&written);
+    observer(target, hash.result());
+}
 
 // Asked before each stage; a fault stands in for the system refusing it.
 bool Faulted(AtomicWriteStage stage, const QString& path) {
@@ -156,6 +175,7 @@ template <typename Fill> void Replace(const QString& path, const QString& contex
     if (Faulted(AtomicWriteStage::Sync, path) || !SyncDescriptor(temp.Descriptor()) || !temp.Close())
         Fail(context, QStringLiteral("flushing to disk failed"), errno);
 
+    NotifyCommit(target.absoluteFilePath(), temp.Path());
     if (Faulted(AtomicWriteStage::Rename, path) || ::rename(temp.Path().constData(), targetPath.constData()) != 0)
         Fail(context, QStringLiteral("replacing the file failed"), errno);
     temp.Release();
@@ -216,6 +236,12 @@ void SyncFolder(const QString& folder) {
 void SetAtomicWriteFaultForTesting(std::function<bool(AtomicWriteStage, const QString& path)> fault) {
     std::lock_guard lock(faultMutex);
     faultHook = std::move(fault);
+}
+
+void SetAtomicWriteCommitObserverForTesting(
+    std::function<void(const QString& path, const QByteArray& sha256)> observer) {
+    std::lock_guard lock(faultMutex);
+    commitObserver = std::move(observer);
 }
 
 } // namespace mq::platform

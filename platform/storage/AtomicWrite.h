@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
@@ -26,5 +27,12 @@ enum class AtomicWriteStage { Open, Write, Sync, Rename };
 // Tests only: a hook asked before each stage; returning true makes that
 // stage fail as if the system had refused it. Pass an empty function to clear.
 void SetAtomicWriteFaultForTesting(std::function<bool(AtomicWriteStage, const QString& path)> fault);
+
+// Tests only: told just before each rename with the target's absolute path
+// and the SHA-256 of the content about to replace it, so a crash test can
+// tell the old file from the new one. It runs on the writing thread; a kill
+// after it returns may still leave the old file. Pass an empty function to clear.
+void SetAtomicWriteCommitObserverForTesting(
+    std::function<void(const QString& path, const QByteArray& sha256)> observer);
 
 } // namespace mq::platform

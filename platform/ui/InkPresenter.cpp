@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
+#include <cmath>
 
 namespace mq::platform {
 
@@ -331,10 +332,17 @@ bool InkPresenter::Continue(Contact& contact, const PointerInput& input, const P
 void InkPresenter::AddPoint(Contact& contact, const PointerPoint& local) {
     InkPoint point;
     point.Position = contact.guide ? contact.guide->Constrain(local.Position) : local.Position;
-    point.Pressure = local.Properties.Pressure;
+    // A device that reports no number leaves no ink there; a pressure or
+    // tilt that is no number counts as unknown, as the stroke would take it.
+    if (!std::isfinite(point.Position.x()) || !std::isfinite(point.Position.y()))
+        return;
+    if (std::isfinite(local.Properties.Pressure))
+        point.Pressure = local.Properties.Pressure;
     if (!contact.attributes.IgnoreTilt) {
-        point.TiltX = local.Properties.XTilt;
-        point.TiltY = local.Properties.YTilt;
+        if (std::isfinite(local.Properties.XTilt))
+            point.TiltX = local.Properties.XTilt;
+        if (std::isfinite(local.Properties.YTilt))
+            point.TiltY = local.Properties.YTilt;
     }
     point.Timestamp = local.Timestamp;
     contact.points.push_back(point);
@@ -358,6 +366,11 @@ void InkPresenter::AddPoint(Contact& contact, const PointerPoint& local) {
 }
 
 void InkPresenter::FinishStroke(Contact& contact) {
+    // No point had a place, so nothing was drawn wet and there is no stroke to collect.
+    if (contact.points.empty()) {
+        contact.role = Role::Ignored;
+        return;
+    }
     InkStrokePtr stroke = std::make_shared<InkStroke>(std::make_shared<const InkPointList>(std::move(contact.points)),
                                                       contact.attributes);
     contact.points.clear();

@@ -1,5 +1,6 @@
 #include "book/DrawingPersistence.h"
 
+#include "book/LoadedDrawingBook.h"
 #include "book/RecordXml.h"
 #include "platform/core/Failure.h"
 #include "platform/imaging/Codecs.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace mq {
@@ -206,7 +208,7 @@ TEST(DrawingPersistence, NamesFromFilesNeverReachOutsideTheWorkBook) {
         page->BackgroundImage = platform::CreateBitmap(4, 4, Qt::red);
         page->SavedBackgroundImage = page->BackgroundImage;
         EXPECT_THROW(Await(DrawingPersistence::SavePageImageData(page)), platform::Failure) << name.toStdString();
-        Await(DrawingPersistence::SaveDrawingPageInk(page));
+        EXPECT_THROW(Await(DrawingPersistence::SaveDrawingPageInk(page)), platform::Failure) << name.toStdString();
         Await(DrawingPersistence::SavePageBackground(page));
         Await(DrawingPersistence::SavePageBackgroundImage(page));
         EXPECT_THROW(Await(DrawingPersistence::GetPageFolder(name)), platform::Failure);
@@ -239,6 +241,88 @@ TEST(DrawingPersistence, InkIsWrittenFromCopiesAndLoadsBack) {
 
     Await(DrawingPersistence::SaveDrawingPageInk(nullptr)); // no page: nothing, no failure
 }
+
+TEST(DrawingPersistence, AFailedInkWriteAtAnyStageReachesTheCallerAndLeavesTheOldInk) {
+    const auto book = BookWithPage("p1");
+    LoadedDrawingBook::Book = book;
+    auto page = book->Pages[0];
+    platform::InkStrokeBuilder builder;
+    page->SetInkStrokes({builder.CreateStroke({{1, 2}, {3, 4}})});
+    Await(DrawingPersistence::SaveDrawingPageInk(page));
+    const QByteArray before = testing::ReadFile(WorkBookPath() + "/p1/InkStrokes.gif");
+    page->SetInkStrokes(page->InkStrokes() + QList{builder.CreateStroke({{5, 6}, {7, 8}})});
+    for (auto stage :
+         {AtomicWriteStage::Open, AtomicWriteStage::Write, AtomicWriteStage::Sync, AtomicWriteStage::Rename}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        FailStage(stage);
+        EXPECT_THROW(Await(DrawingPersistence::SaveDrawingPageInk(page)), platform::Failure);
+        EXPECT_THROW(Await(LoadedDrawingBook::WritePageInkToFile("p1")), platform::Failure);
+        EXPECT_EQ(testing::ReadFile(WorkBookPath() + "/p1/InkStrokes.gif"), before);
+    }
+    platform::SetAtomicWriteFaultForTesting({});
+    Await(LoadedDrawingBook::WritePageInkToFile("p1"));
+    EXPECT_EQ(platform::InkFile::Read(testing::ReadFile(WorkBookPath() + "/p1/InkStrokes.gif")).size(), 2);
+}
+
+TEST(DrawingPersistence, AStrokeMadeWithValuesThatAreNoNumbersCostsThePageNoInk) {
+    const auto book = BookWithPage("p1");
+    auto page = book->Pages[0];
+    const double nan = std::nan("");
+    platform::InkStrokeBuilder builder;
+    page->SetInkStrokes(
+        {builder.CreateStroke({{1, 2}, {3, 4}}),
+         builder.CreateStrokeFromInkPoints({{{5, 6}, 0.5f}, {{nan, 7}, 0.5f}, {{8, 9}, float(nan)}}, {}),
+         builder.CreateStroke({{10, 11}})});
+    Await(DrawingPersistence::SaveDrawingPageInk(page));
+    const auto strokes = platform::InkFile::Read(testing::ReadFile(WorkBookPath() + "/p1/InkStrokes.gif"));
+    ASSERT_EQ(strokes.size(), 3);
+    EXPECT_EQ(strokes[1]->GetInkPoints(), (platform::InkPointList{{{5, 6}, 0.5f, 0, 0, 0}, {{8, 9}, 0.5f, 0, 0, 0}}));
+    EXPECT_EQ(strokes[2]->GetInkPoints().front().Position, QPointF(10, 11));
+}
+
+struct ListedPagesCase {
+    const char* name;
+    int pages;
+    bool accepted;
+};
+
+class DocumentPageCap : public ::testing::TestWithParam<ListedPagesCase> {};
+
+TEST_P(DocumentPageCap, ABookRecordListingMorePagesThanABookHoldsIsRefusedOnImport) {
+    DrawingBookData listed;
+    for (int i = 0; i < GetParam().pages; ++i)
+        listed.PageOrder.append(QString("%1").arg(i, 32, 16, QChar('0')));
+    testing::WriteFile(WorkBookPath() + "/WorkBookData.dat", RecordXml::WriteDrawingBookData(listed));
+    const QString document = testing::DataDir() + "/docs/Listed.mq";
+    QDir().mkpath(testing::DataDir() + "/docs");
+    Await(DrawingPersistence::ExportDrawingBook(platform::StorageFile(document)));
+
+    const auto book = BookWithPage("kept");
+    Await(DrawingPersistence::SaveDrawingBookData(book));
+    const QByteArray before = testing::ReadFile(WorkBookPath() + "/WorkBookData.dat");
+    if (GetParam().accepted) {
+        Await(DrawingPersistence::ImportDrawingbook(platform::StorageFile(document)));
+        EXPECT_EQ(
+            RecordXml::ReadDrawingBookData(testing::ReadFile(WorkBookPath() + "/WorkBookData.dat"))->PageOrder.size(),
+            GetParam().pages);
+        return;
+    }
+    try {
+        Await(DrawingPersistence::ImportDrawingbook(platform::StorageFile(document)));
+        ADD_FAILURE() << "imported";
+    } catch (const platform::Failure& failure) {
+        EXPECT_TRUE(failure.Message().contains(QString("lists %1 pages").arg(GetParam().pages)))
+            << failure.Message().toStdString();
+        EXPECT_TRUE(failure.Message().contains(QString::number(DrawingBook::MaxPages)));
+    }
+    EXPECT_EQ(testing::ReadFile(WorkBookPath() + "/WorkBookData.dat"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingPersistence, DocumentPageCap,
+                         ::testing::Values(ListedPagesCase{"AsManyAsABookHolds", DrawingBook::MaxPages, true},
+                                           ListedPagesCase{"OneMore", DrawingBook::MaxPages + 1, false},
+                                           ListedPagesCase{"AHostileRecord", 100'000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DrawingPersistence, PicturesAreWrittenOnlyWhenThereIsOne) {
     const auto book = BookWithPage("p1");

@@ -17,7 +17,9 @@ namespace {
 
 using testing::Await;
 
-QString WorkBook() { return platform::ApplicationData::LocalFolder().Path() + "/WorkBook"; }
+QString WorkBook() {
+    return platform::ApplicationData::LocalFolder().Path() + "/WorkBook";
+}
 
 void WriteRaw(const QString& relative, const QByteArray& bytes) {
     const QString path = WorkBook() + "/" + relative;
@@ -124,7 +126,7 @@ TEST(LoadDrawingBook, PagesLoadWithInkItemsAndPictures) {
     EXPECT_EQ(p1->BackgroundImage, picture);
     EXPECT_TRUE(p1->SavedBackgroundImage.isNull());
     EXPECT_EQ(p1->Thumbnail().size(), QSize(576, 324));
-    EXPECT_EQ(p1->PageNumber(), 0); // the open book service numbers pages
+    EXPECT_EQ(p1->PageNumber(), 0);                                // the open book service numbers pages
     EXPECT_EQ(book->Pages[1]->BackgroundColor, QColor(Qt::white)); // no item record
 }
 
@@ -209,6 +211,111 @@ TEST(LoadDrawingPage, DamagedPartsFallBackAndTheRestLoads) {
     }
 }
 
+// The files of a page folder set aside as unreadable ink, by name.
+QStringList SetAsideInk(const QString& pageId) {
+    QStringList names;
+    for (const QString& name : QDir(WorkBook() + "/" + pageId).entryList(QDir::Files))
+        if (DrawingPersistence::IsUnreadableInkFileName(name))
+            names << name;
+    return names;
+}
+
+struct UnreadableInkCase {
+    const char* name;
+    QByteArray (*ink)();
+};
+
+class UnreadableInk : public ::testing::TestWithParam<UnreadableInkCase> {};
+
+TEST_P(UnreadableInk, IsSetAsideAtLoadAndSurvivesTheNextInkWrite) {
+    const QByteArray unreadable = GetParam().ink();
+    WriteBookRecord({"a", "b"});
+    WriteRaw("a/InkStrokes.gif", InkOf(1));
+    WriteRaw("b/InkStrokes.gif", unreadable);
+
+    const DrawingBookPtr book = Await(DrawingPersistence::LoadDrawingBook());
+    ASSERT_EQ(Ids(*book), (QStringList{"a", "b"}));
+    const DrawingPagePtr page = book->Pages[1];
+    EXPECT_EQ(page->InkContainer.Count(), 0);
+    const QStringList kept = SetAsideInk("b");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(page->UnreadableInkSetAsideAs, kept[0]);
+    EXPECT_TRUE(QDir::match(DrawingPersistence::UnreadableInkFilePattern, kept[0]));
+    EXPECT_EQ(Read("b/" + kept[0]), unreadable);
+    EXPECT_TRUE(SetAsideInk("a").isEmpty());
+
+    // The person is told once, naming the page.
+    const QStringList notices = book->TakeLoadNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains("page 2")) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(kept[0])) << notices[0].toStdString();
+    EXPECT_TRUE(book->TakeLoadNotices().isEmpty());
+
+    // New ink on the page: written, and what could not be read is still there, whole.
+    page->SetInkStrokes(platform::InkFile::Read(InkOf(2)));
+    Await(DrawingPersistence::SaveDrawingPageInk(page));
+    EXPECT_EQ(platform::InkFile::Read(Read("b/InkStrokes.gif")).size(), 2);
+    EXPECT_EQ(SetAsideInk("b"), kept);
+    EXPECT_EQ(Read("b/" + kept[0]), unreadable);
+
+    // Loading again reads the new ink and ignores what was set aside.
+    const DrawingBookPtr again = Await(DrawingPersistence::LoadDrawingBook());
+    EXPECT_EQ(again->Pages[1]->InkContainer.Count(), 2);
+    EXPECT_TRUE(again->LoadNotices.isEmpty());
+    EXPECT_EQ(SetAsideInk("b"), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadDrawingPage, UnreadableInk,
+                         ::testing::Values(UnreadableInkCase{"NotInk", [] { return QByteArray("GIF89a garbage"); }},
+                                           UnreadableInkCase{"CutShort", [] { return InkOf(3).chopped(7); }},
+                                           UnreadableInkCase{"OneByteChanged",
+                                                             [] {
+                                                                 QByteArray ink = InkOf(3);
+                                                                 ink[ink.size() / 2] = char(ink[ink.size() / 2] ^ 0x10);
+                                                                 return ink;
+                                                             }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadDrawingPage, UnreadableInkLeftInItsPlaceIsSetAsideByTheNextInkWrite) {
+    WriteRaw("p/InkStrokes.gif", "GIF89a garbage");
+    auto page = std::make_shared<DrawingPage>();
+    page->Id = "p";
+    page->UnreadableInkInPlace = true; // as when loading could not rename it
+    page->SetInkStrokes(platform::InkFile::Read(InkOf(1)));
+    Await(DrawingPersistence::SaveDrawingPageInk(page));
+
+    const QStringList kept = SetAsideInk("p");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(Read("p/" + kept[0]), "GIF89a garbage");
+    EXPECT_EQ(page->UnreadableInkSetAsideAs, kept[0]);
+    EXPECT_FALSE(page->UnreadableInkInPlace);
+    EXPECT_EQ(platform::InkFile::Read(Read("p/InkStrokes.gif")).size(), 1);
+
+    // Readable ink in the place is the page's own: a later write sets nothing more aside.
+    page->UnreadableInkInPlace = true;
+    Await(DrawingPersistence::SaveDrawingPageInk(page));
+    EXPECT_EQ(SetAsideInk("p"), kept);
+}
+
+TEST(LoadDrawingBook, PagesPastTheCapAreNotLoadedAndThePersonIsTold) {
+    QList<std::optional<QString>> order;
+    for (int i = 0; i < DrawingBook::MaxPages + 3; ++i)
+        order.append(QString("p%1").arg(i));
+    order.insert(1, QString("../bad")); // skipped ids do not count against the cap
+    WriteBookRecord(order);
+
+    const DrawingBookPtr book = Await(DrawingPersistence::LoadDrawingBook());
+    EXPECT_EQ(book->Pages.Count(), DrawingBook::MaxPages);
+    EXPECT_EQ(book->Pages[DrawingBook::MaxPages - 1]->Id, QString("p%1").arg(DrawingBook::MaxPages - 1));
+    EXPECT_EQ(book->Data->PageOrder.size(), DrawingBook::MaxPages);
+    for (int i = DrawingBook::MaxPages; i < DrawingBook::MaxPages + 3; ++i)
+        EXPECT_FALSE(QFileInfo::exists(WorkBook() + QString("/p%1").arg(i))) << i;
+    const QStringList notices = book->TakeLoadNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QString::number(DrawingBook::MaxPages))) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains("3 page")) << notices[0].toStdString();
+}
+
 TEST(LoadDrawingPage, ItemNamesFromTheFileNeverLeaveThePageFolder) {
     PageData record;
     PageImageData image;
@@ -278,7 +385,8 @@ TEST(PageFolders, DuplicateCopiesTheFolderUnderANewIdAndDeleteRemovesIt) {
     image.Id = "pic";
     record.pageImageData = {image};
     WriteRaw("p/PageData.dat", RecordXml::WritePageData(record));
-    WriteRaw("p/pic.png", platform::EncodeImage(platform::CreateBitmap(3, 3, Qt::green), platform::ImageFormat::Png, 96));
+    WriteRaw("p/pic.png",
+             platform::EncodeImage(platform::CreateBitmap(3, 3, Qt::green), platform::ImageFormat::Png, 96));
     const DrawingPagePtr copy = Await(DrawingPersistence::Duplicate("p"));
     EXPECT_NE(copy->Id, "p");
     EXPECT_EQ(copy->InkContainer.Count(), 2);

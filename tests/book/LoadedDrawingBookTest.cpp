@@ -1,5 +1,6 @@
-#include "book/DrawingPersistence.h"
 #include "book/LoadedDrawingBook.h"
+
+#include "book/DrawingPersistence.h"
 #include "book/RecordXml.h"
 #include "platform/core/Failure.h"
 #include "platform/storage/ApplicationData.h"
@@ -14,7 +15,9 @@ namespace {
 
 using testing::Await;
 
-QString WorkBook() { return platform::ApplicationData::LocalFolder().Path() + "/WorkBook"; }
+QString WorkBook() {
+    return platform::ApplicationData::LocalFolder().Path() + "/WorkBook";
+}
 
 std::optional<DrawingBookData> RecordOnDisk() {
     QFile f(WorkBook() + "/WorkBookData.dat");
@@ -98,6 +101,42 @@ TEST_F(LoadedBook, DuplicatePageAppendsTheCopyAfterTheLastPage) {
     EXPECT_EQ(book->Pages[1]->Thumbnail().cacheKey(), book->Pages[0]->Thumbnail().cacheKey());
     EXPECT_EQ(RecordOnDisk()->PageOrder.size(), 2);
 }
+
+struct FullBookCase {
+    const char* name;
+    QCoro::Task<void> (*add)();
+};
+
+class FullBook : public LoadedBook, public ::testing::WithParamInterface<FullBookCase> {};
+
+TEST_P(FullBook, RefusesAnotherPageWithAMessageAndChangesNothing) {
+    while (book->Pages.Count() < DrawingBook::MaxPages) {
+        auto page = std::make_shared<DrawingPage>();
+        page->Id = QString("%1").arg(book->Pages.Count(), 32, 16, QChar('0'));
+        book->Pages.Add(page);
+    }
+    Await(LoadedDrawingBook::SaveDrawingBook());
+    const QByteArray record = testing::ReadFile(WorkBook() + "/WorkBookData.dat");
+    const QStringList folders = QDir(WorkBook()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    try {
+        Await(GetParam().add());
+        ADD_FAILURE() << "a page was added";
+    } catch (const platform::Failure& failure) {
+        EXPECT_TRUE(failure.Message().contains(QString::number(DrawingBook::MaxPages)))
+            << failure.Message().toStdString();
+    }
+    EXPECT_EQ(book->Pages.Count(), DrawingBook::MaxPages);
+    EXPECT_EQ(book->Data->PageOrder.size(), DrawingBook::MaxPages);
+    EXPECT_EQ(testing::ReadFile(WorkBook() + "/WorkBookData.dat"), record);
+    EXPECT_EQ(QDir(WorkBook()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadedDrawingBook, FullBook,
+    ::testing::Values(FullBookCase{"InsertNewPage", [] { return LoadedDrawingBook::InsertNewPage(0); }},
+                      FullBookCase{"InsertNewPageAtTheStart", [] { return LoadedDrawingBook::InsertNewPage(-1); }},
+                      FullBookCase{"DuplicatePage", [] { return LoadedDrawingBook::DuplicatePage(0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadedBook, PageWritersSkipIdsThatAreNotInTheOrder) {
     Await(LoadedDrawingBook::WritePageInkToFile("nope"));
@@ -212,8 +251,7 @@ TEST_F(LoadedBook, PageNumbersFollowPositions) {
 TEST(LoadedDrawingBookWithoutBook, OperationsFailOrDoNothing) {
     LoadedDrawingBook::ResetForTesting();
     EXPECT_THROW(Await(LoadedDrawingBook::InsertNewPage(0)), platform::Failure);
-    EXPECT_THROW(Await(LoadedDrawingBook::AddImageDataToActivePage(std::make_shared<ImageData>())),
-                 platform::Failure);
+    EXPECT_THROW(Await(LoadedDrawingBook::AddImageDataToActivePage(std::make_shared<ImageData>())), platform::Failure);
     EXPECT_EQ(LoadedDrawingBook::GetActivePageImageData("x"), nullptr);
     EXPECT_TRUE(LoadedDrawingBook::GetActivePageZindexList().isEmpty());
     Await(LoadedDrawingBook::WritePageInkToFile("x"));

@@ -499,6 +499,70 @@ TEST(RecordXmlRemoveInvalidXmlChars, KeepsExactlyWhatXmlAllows) {
         EXPECT_EQ(RemoveInvalidXmlChars(text), expected) << text.toStdString();
 }
 
+struct ForbiddenCase {
+    const char* Name;
+    QByteArray NoteText;
+    QString ReadBack;
+};
+void PrintTo(const ForbiddenCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class RecordXmlForbiddenCharacters : public ::testing::TestWithParam<ForbiddenCase> {};
+
+// A character XML 1.0 forbids, in a note of a page with more items, costs
+// that character and nothing else: every item of the page is still read.
+TEST_P(RecordXmlForbiddenCharacters, AreDroppedAndEveryItemIsKept) {
+    PageData expected = NoteImageVideoPage();
+    expected.pageImageData[0]->NoteText = QStringLiteral("marker");
+    QByteArray xml = WritePageData(expected);
+    ASSERT_TRUE(xml.contains("<NoteText>marker</NoteText>"));
+    xml.replace("<NoteText>marker</NoteText>", "<NoteText>" + GetParam().NoteText + "</NoteText>");
+    expected.pageImageData[0]->NoteText = GetParam().ReadBack;
+
+    EXPECT_EQ(ReadPageData(xml), expected);
+}
+
+const ForbiddenCase ForbiddenCases[] = {
+    {"BellReference", "a&#x7;b", QStringLiteral("ab")},
+    {"NulReference", "a&#0;b", QStringLiteral("ab")},
+    {"DecimalEscapeReference", "a&#27;b", QStringLiteral("ab")},
+    {"ReferencesWithLeadingZeros", "a&#x001F;b&#0000011;c", QStringLiteral("abc")},
+    {"NoncharacterReferences", "a&#xFFFE;b&#65535;c", QStringLiteral("abc")},
+    {"LoneSurrogateReferences", "a&#xD800;b&#xdfff;c", QStringLiteral("abc")},
+    {"ReferenceBeyondUnicode", "a&#x110000;b&#99999999999999999999;c", QStringLiteral("abc")},
+    {"RawControlByte",
+     "a\x01"
+     "b",
+     QStringLiteral("ab")},
+    {"RawNul", QByteArray("a\0b", 3), QStringLiteral("ab")},
+    {"RawNoncharacters",
+     "a\xEF\xBF\xBE"
+     "b\xEF\xBF\xBF"
+     "c",
+     QStringLiteral("abc")},
+    {"OnlyForbidden", "&#x1;\x02", QString(QStringLiteral(""))},
+    {"AllowedReferencesStay", "&#x9;&#xA;&#xD;&#x20;&#65;&#xD7FF;&#xE000;&#xFFFD;",
+     Utf16(u"\t\n\r A\uD7FF\uE000\uFFFD")},
+    {"ReferencesOutsideTheBasicPlaneStay", "&#x1F600;&#x10000;&#x10FFFF;", Utf16(u"\U0001F600\U00010000\U0010FFFF")},
+    {"RawAllowedCharactersStay", "\t\x7F\xC2\x85\xF0\x9F\x98\x80\xEF\xBF\xBD",
+     Utf16(u"\t\u007F\u0085\U0001F600\uFFFD")},
+    {"EntitiesBesideAForbiddenReference", "&lt;&#x7;&amp;&#x41;", QStringLiteral("<&A")},
+    {"ReferenceInCharacterDataIsText", "<![CDATA[a&#x7;b]]>&#x7;", QStringLiteral("a&#x7;b")},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, RecordXmlForbiddenCharacters, ::testing::ValuesIn(ForbiddenCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The record a book names its pages in reads past such a character too.
+TEST(RecordXmlForbiddenCharacters, BookRecordKeepsItsPages) {
+    DrawingBookData expected = NewBook();
+    expected.Name = QStringLiteral("Physics");
+    const QByteArray xml = Book("<Name>Phys&#x8;ics\x1B</Name><BackGroundImage>" + BookId.toUtf8() +
+                                "</BackGroundImage><Version>2</Version><PageOrder><string>" + BookId.toUtf8() +
+                                "&#0;</string></PageOrder><Path />");
+    EXPECT_EQ(ReadDrawingBookData(xml), expected);
+}
+
 TEST(RecordXmlRead, ElementsInReverseOrderGiveTheSameRecord) {
     const QByteArray book = Book("<PageOrder><string>" + BookId.toUtf8() +
                                  "</string></PageOrder><Version>2</Version>"
@@ -726,12 +790,12 @@ const CorruptCase CorruptCases[] = {
                            "</Color></PageData>");
      }},
     {"UndeclaredEntity", Record::Book, [] { return Book("<Name>&unknown;</Name>"); }},
-    {"ForbiddenCharacterReference", Record::Book, [] { return Book("<Name>a&#x1;b</Name>"); }},
-    {"RawControlCharacter", Record::Book,
-     [] {
-         return Book("<Name>a\x01"
-                     "b</Name>");
-     }},
+    {"EmptyCharacterReference", Record::Book, [] { return Book("<Name>a&#x;b</Name>"); }},
+    {"CharacterReferenceWithoutDigits", Record::Book, [] { return Book("<Name>a&#;b</Name>"); }},
+    {"UnterminatedCharacterReference", Record::Book, [] { return Book("<Name>a&#x7 b</Name>"); }},
+    {"ForbiddenReferenceBesideMismatchedTags", Record::Page, [] { return OneItemPage("<NoteText>a&#x7;b</NoteTxt>"); }},
+    {"ForbiddenReferenceInABadNumber", Record::Page, [] { return OneItemPage("<Zindex>4&#x7;x</Zindex>"); }},
+    {"EncodedSurrogate", Record::Book, [] { return Book("<Name>a\xED\xA0\x80</Name>"); }},
     {"InvalidUtf8", Record::Book, [] { return Book("<Name>\xC3\x28</Name>"); }},
     {"Unclosed", Record::Book, [] { return QByteArray("<DrawingBookData><Name>x</Name>"); }},
     {"MismatchedTags", Record::Page, [] { return Page("<Color>x</Colour>"); }},

@@ -2,10 +2,13 @@
 
 #include "book/DrawingPersistence.h"
 #include "book/RecordXml.h"
+#include "book/WorkingFolderLeftovers.h"
 #include "platform/core/Failure.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/ink/InkStrokeBuilder.h"
 #include "platform/storage/ApplicationData.h"
+#include "platform/storage/AtomicWrite.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -14,6 +17,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -421,7 +426,7 @@ const HostileCase hostileCases[] = {
      [] {
          return WithDeclaredSize(Archive({{"p1/bomb", QByteArray(1 << 20, '\0')}}), "p1/bomb", 100);
      },
-     "larger than the 65536 bytes an entry may hold", ZipLimits{10, 64 * 1024, 1 << 30}},
+     "it is damaged: it holds more than the 100 bytes its header declares", ZipLimits{10, 64 * 1024, 1 << 30}},
     {"AllOverTheLimit",
      [] {
          return Archive(
@@ -434,17 +439,17 @@ const HostileCase hostileCases[] = {
              {{"a", QByteArray(40 * 1024, 'a')}, {"b", QByteArray(40 * 1024, 'b')}, {"c", QByteArray(40 * 1024, 'c')}});
          return WithDeclaredSize(zip, "c", 10); // the sizes declared add up to less than the limit
      },
-     "unpacks to more than 102400 bytes", ZipLimits{10, 1 << 20, 100 * 1024}},
+     "it holds more than the 10 bytes its header declares", ZipLimits{10, 1 << 20, 100 * 1024}},
     {"DeclaredSizeTooSmall",
      [] {
          return WithDeclaredSize(Archive({{"p1/data", QByteArray(1000, 'd')}}), "p1/data", 10);
      },
-     "holds 1000 bytes, not the 10 its header declares"},
+     R"(entry "p1/data" could not be unpacked: it is damaged: it holds more than the 10 bytes its header declares)"},
     {"DeclaredSizeTooLarge",
      [] {
          return WithDeclaredSize(Archive({{"p1/data", QByteArray(1000, 'd')}}), "p1/data", 100000);
      },
-     "holds 1000 bytes, not the 100000 its header declares"},
+     "it is damaged: it holds 1000 bytes, not the 100000 its header declares"},
     {"CorruptData",
      [] {
          return Replaced(Archive({{"p1/data", "stored bytes", ZIP_CM_STORE}}), "stored bytes", "stored bytez");
@@ -769,6 +774,167 @@ TEST(ZipTasks, FolderAndPathQuestionsNeverFail) {
     EXPECT_FALSE(ZipTasks::IfPathContainDirectory(""));
     EXPECT_FALSE(ZipTasks::IfPathContainDirectory("WorkBookData.dat"));
     EXPECT_TRUE(ZipTasks::IfPathContainDirectory("p1/InkStrokes.gif"));
+}
+
+// --- A lying entry ---
+
+TEST(ZipTasksDocument, AnEntryHoldingMoreThanItDeclaresIsRefusedBeforeItFillsTheDisk) {
+    Await(DrawingPersistence::SaveDrawingBookData(BookWithPages({"p1"})));
+    testing::WriteFile(WorkBookPath() + "/p1/keep.bin", "kept");
+    constexpr quint32 declared = 1000;
+    // Deflated zeros: a few tens of kilobytes that unpack to 32 MiB, well within the entry limit.
+    const QByteArray bomb = WithDeclaredSize(
+        BuildArchive({{"WorkBookData.dat", Record()}, {"p1/InkStrokes.gif", QByteArray(32 << 20, '\0')}}),
+        "p1/InkStrokes.gif", declared);
+    const QString document = WriteDocument(bomb);
+    const auto before = Tree(testing::DataDir());
+
+    QString failure;
+    {
+        // Any write past the declared size fails as on a full disk, so an unpacker that went on would say so.
+        const testing::FileSizeLimit limit(declared);
+        failure = FailureOf([&] { Import(document); });
+    }
+    EXPECT_TRUE(failure.contains(R"(entry "p1/InkStrokes.gif" could not be unpacked: it is damaged: it holds more )"
+                                 R"(than the 1000 bytes its header declares)"))
+        << failure.toStdString();
+    EXPECT_EQ(Tree(testing::DataDir()), before);
+}
+
+// --- Crash leftovers ---
+
+// Copies every file and folder under from, hidden ones included, to to.
+void CopyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            testing::WriteFile(target, testing::ReadFile(path));
+    }
+}
+
+// The one entry of local whose name starts with prefix.
+QString StagedPath(const QString& prefix) {
+    const QStringList names = QDir(LocalPath()).entryList({prefix + "*"}, QDir::Dirs | QDir::Hidden);
+    EXPECT_EQ(names.size(), 1) << prefix.toStdString();
+    return LocalPath() + "/" + names.value(0);
+}
+
+void Exchange(const QString& a, const QString& b) {
+    ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                          RENAME_EXCHANGE),
+              0);
+}
+
+struct ImportCrashCase {
+    const char* label;
+    ZipTasks::Fault crashBefore; // the local folder is left as it was when this step came
+    std::function<void()> then;  // what the import did after that step before the crash
+    bool documentIsTheBook;      // else the working folder from before the import
+};
+
+const ImportCrashCase importCrashCases[] = {
+    {"WhileTheDocumentWasStaged", ZipTasks::Fault::MoveAsideWorkBook, [] {}, false},
+    {"AfterTheFoldersWereExchanged", ZipTasks::Fault::MoveAsideWorkBook,
+     [] { Exchange(StagedPath(WorkingFolderLeftovers::ImportFolderPrefix), WorkBookPath()); }, true},
+    {"WithTheWorkingFolderSetAside", ZipTasks::Fault::MoveInImport, [] {}, false},
+    {"BeforeTheSetAsideFolderWasRemoved", ZipTasks::Fault::MoveInImport,
+     [] { ASSERT_TRUE(QDir().rename(StagedPath(WorkingFolderLeftovers::ImportFolderPrefix), WorkBookPath())); }, true},
+};
+
+class ImportCrash : public ::testing::TestWithParam<ImportCrashCase> {};
+
+TEST_P(ImportCrash, TheSweepLeavesOneWholeWorkingFolder) {
+    const ImportCrashCase& row = GetParam();
+    MakeWorkBook();
+    QDir().mkpath(DocsPath());
+    const QString document = DocsPath() + "/Book.mq";
+    Export(document);
+    const auto documentTree = Kept(Tree(WorkBookPath()));
+    testing::WriteFile(WorkBookPath() + "/p1/PageData.dat", "changed since");
+    const auto previousTree = Tree(WorkBookPath());
+
+    // The real import, stopped where a crash would stop it; the exchange in one step is not there.
+    const QString crashed = testing::DataDir() + "/crashed";
+    ZipTasks::SetFaultForTesting([&](ZipTasks::Fault fault, const QString&) {
+        if (fault == row.crashBefore)
+            CopyTree(LocalPath(), crashed);
+        return fault == row.crashBefore || fault == ZipTasks::Fault::ExchangeFolders;
+    });
+    EXPECT_FALSE(FailureOf([&] { Import(document); }).isEmpty());
+    ZipTasks::SetFaultForTesting({});
+    const QString local = LocalPath();
+    ASSERT_TRUE(QDir(local).removeRecursively());
+    ASSERT_EQ(::rename(QFile::encodeName(crashed).constData(), QFile::encodeName(local).constData()), 0);
+    row.then();
+    ASSERT_GT(QDir(LocalPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+
+    Await(WorkingFolderLeftovers::Sweep());
+    EXPECT_EQ(QDir(LocalPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"WorkBook"});
+    EXPECT_EQ(Tree(WorkBookPath()), row.documentIsTheBook ? documentTree : previousTree);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipTasks, ImportCrash, ::testing::ValuesIn(importCrashCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The name the real atomic write gives its temporary file beside target.
+QString InterruptedWrite(const QString& target) {
+    const QDir folder = QFileInfo(target).absoluteDir();
+    const QStringList earlier = folder.entryList(QDir::Files | QDir::Hidden);
+    QString temporary;
+    platform::SetAtomicWriteFaultForTesting([&](platform::AtomicWriteStage stage, const QString&) {
+        if (stage != platform::AtomicWriteStage::Rename)
+            return false;
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+            if (!earlier.contains(name))
+                temporary = folder.filePath(name);
+        return true; // the crash: the temporary stays, the target was never replaced
+    });
+    EXPECT_FALSE(FailureOf([&] { platform::AtomicWrite(target, "half of the new content"); }).isEmpty());
+    platform::SetAtomicWriteFaultForTesting({});
+    EXPECT_FALSE(temporary.isEmpty()) << target.toStdString();
+    testing::WriteFile(temporary, "half of the new content");
+    return temporary;
+}
+
+TEST(ZipTasksDocument, InterruptedWritesAreNeverPackedAndTheSweepRemovesOnlyThem) {
+    MakeWorkBook();
+    // Look-alikes that are the person's own files, and ink set aside as unreadable: all stay.
+    testing::WriteFile(WorkBookPath() + "/p2/report.tmp-ABCDEF", "no leading dot");
+    testing::WriteFile(WorkBookPath() + "/p2/.notes.tmp-ABC", "short suffix");
+    testing::WriteFile(WorkBookPath() + "/p2/.WorkBook.import-ABCDEF", "not in the local folder");
+    const QString setAside = "p1/" + DrawingPersistence::UnreadableInkFilePrefix + "20240501T101500Z.gif";
+    testing::WriteFile(WorkBookPath() + "/" + setAside, "ink that could not be read");
+    const auto before = Tree(WorkBookPath());
+    const QStringList temporaries = {
+        InterruptedWrite(WorkBookPath() + "/WorkBookData.dat"), InterruptedWrite(WorkBookPath() + "/p1/InkStrokes.gif"),
+        InterruptedWrite(WorkBookPath() + "/p2/deep/er/leaf.bin"),
+        InterruptedWrite(WorkBookPath() + "/p1/" + QString(250, u'n')), // a name cut to fit
+    };
+
+    QDir().mkpath(DocsPath());
+    const QString document = DocsPath() + "/Book.mq";
+    Export(document);
+    QStringList entries;
+    for (const auto& [name, method] : EntriesOf(document))
+        entries.append(name);
+    QStringList expected;
+    for (const QString& name : Names(Kept(before)))
+        if (!name.endsWith("/") && name != setAside)
+            expected.append(name);
+    entries.sort();
+    expected.sort();
+    EXPECT_EQ(entries, expected);
+
+    Await(WorkingFolderLeftovers::Sweep());
+    EXPECT_EQ(Tree(WorkBookPath()), before);
+    for (const QString& temporary : temporaries)
+        EXPECT_FALSE(QFileInfo::exists(temporary)) << temporary.toStdString();
 }
 
 } // namespace

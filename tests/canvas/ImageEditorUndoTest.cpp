@@ -1,3 +1,4 @@
+#include "canvas/Controls/NoteEditControl.h"
 #include "tests/canvas/ImageEditorTestSupport.h"
 
 #include <QFile>
@@ -369,6 +370,108 @@ TEST_F(ImageEditorTest, NoteTextChangeUndoneAndRedone) {
     EXPECT_EQ(LoadedDrawingBook::GetActivePageImageData(data->Id)->NoteText, QStringLiteral("new"));
     EXPECT_EQ(note->ZIndex(), 44);
 }
+
+// After a note change is undone or redone, the note's control and the page
+// keep one record between them, so whatever comes next reaches both.
+enum class NextStep { DragThenEditUndone, LeftGripResize, DragThenDuplicate };
+
+struct RestoredNoteCase {
+    const char* name;
+    bool redone;
+    NextStep next;
+};
+void PrintTo(const RestoredNoteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ImageEditorRestoredNoteTest : public ImageEditorTest, public ::testing::WithParamInterface<RestoredNoteCase> {
+protected:
+    // A note at (860, 440) whose text was changed through its control, then
+    // undone (and redone), in image editing.
+    ImageLayerItem* ChangedAndRestoredNote() {
+        const ImageDataPtr data = Item({860, 440, 250, 250}, 44, ImageLayerContentType::Note);
+        data->NoteText = QStringLiteral("old");
+        ImageLayerItem* note = Show(data);
+        EnterImageEditing();
+        note->NoteEditor_TextUpdated(QStringLiteral("new"));
+        Undo();
+        if (GetParam().redone)
+            Redo();
+        return note;
+    }
+
+    static ImageDataPtr Stored(const ImageLayerItem* note) {
+        return LoadedDrawingBook::GetActivePageImageData(note->Id());
+    }
+
+    // A grip's delta is in screen units.
+    static void ResizeByLeftGrip(ImageLayerItem* note, double dx) {
+        platform::ManipulationStartedRoutedEventArgs started;
+        platform::ManipulationDeltaRoutedEventArgs delta;
+        delta.Delta.Translation = QPointF(dx, 0);
+        platform::ManipulationCompletedRoutedEventArgs completed;
+        note->NoteEditor()->ResizeHandel_ManipulationStarted(NoteGrip::Left, started);
+        note->NoteEditor()->ResizeHandel_ManipulationDelta(NoteGrip::Left, delta);
+        note->NoteEditor()->ResizeHandel_ManipulationCompleted(NoteGrip::Left, completed);
+    }
+};
+
+TEST_P(ImageEditorRestoredNoteTest, NextChangeReachesThePageRecord) {
+    ImageLayerItem* note = ChangedAndRestoredNote();
+    const QString id = note->Id();
+    ASSERT_EQ(note->MyData->NoteText, QString::fromLatin1(GetParam().redone ? "new" : "old"));
+    ASSERT_EQ(Stored(note)->NoteText, note->MyData->NoteText);
+
+    switch (GetParam().next) {
+    case NextStep::DragThenEditUndone:
+        // 50 pixels right and 25 down move the note by 100 and 50 page units.
+        Drag({985, 565}, {50, 25});
+        ASSERT_DOUBLE_EQ(note->MyTransform().TranslateX, 960);
+        note->NoteEditor_TextUpdated(QStringLiteral("newer"));
+        Undo();
+        // Taking back the text leaves the note where the drag put it.
+        EXPECT_DOUBLE_EQ(note->MyTransform().TranslateX, 960);
+        EXPECT_DOUBLE_EQ(note->MyTransform().TranslateY, 490);
+        EXPECT_DOUBLE_EQ(Stored(note)->TranslateX, 960);
+        Await(editor->PageChanging());
+        EXPECT_DOUBLE_EQ(Written(id)->TranslateX, 960);
+        EXPECT_DOUBLE_EQ(Written(id)->TranslateY, 490);
+        break;
+    case NextStep::LeftGripResize:
+        // 15 pixels left are 30 page units at half size.
+        ResizeByLeftGrip(note, -15);
+        EXPECT_DOUBLE_EQ(note->MyTransform().TranslateX, 830);
+        EXPECT_EQ(Stored(note)->Bounds.Width, 280);
+        EXPECT_DOUBLE_EQ(Stored(note)->TranslateX, 830);
+        Await(editor->PageChanging());
+        EXPECT_DOUBLE_EQ(Written(id)->Width, 280);
+        EXPECT_DOUBLE_EQ(Written(id)->TranslateX, 830);
+        break;
+    case NextStep::DragThenDuplicate: {
+        Drag({985, 565}, {50, 25});
+        ASSERT_DOUBLE_EQ(note->MyTransform().TranslateX, 960);
+        Await(editor->DuplicateNote(note));
+        ImageLayerItem* copy = editor->GetAllCanvasImages().last();
+        ASSERT_NE(copy, note);
+        // Offset from where the note is now.
+        EXPECT_DOUBLE_EQ(copy->MyTransform().TranslateX, 1060);
+        EXPECT_DOUBLE_EQ(copy->MyTransform().TranslateY, 590);
+        EXPECT_DOUBLE_EQ(LoadedDrawingBook::GetActivePageImageData(copy->Id())->TranslateX, 1060);
+        break;
+    }
+    }
+    EXPECT_EQ(note->MyData.get(), Stored(note).get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageEditor, ImageEditorRestoredNoteTest,
+    ::testing::Values(RestoredNoteCase{"UndoneThenDragged", false, NextStep::DragThenEditUndone},
+                      RestoredNoteCase{"UndoneThenResizedByTheLeftGrip", false, NextStep::LeftGripResize},
+                      RestoredNoteCase{"UndoneThenDuplicated", false, NextStep::DragThenDuplicate},
+                      RestoredNoteCase{"RedoneThenDragged", true, NextStep::DragThenEditUndone},
+                      RestoredNoteCase{"RedoneThenResizedByTheLeftGrip", true, NextStep::LeftGripResize},
+                      RestoredNoteCase{"RedoneThenDuplicated", true, NextStep::DragThenDuplicate}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace mq

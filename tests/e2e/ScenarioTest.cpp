@@ -1,6 +1,7 @@
 #include "tests/e2e/Scenario.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <algorithm>
@@ -162,6 +163,32 @@ TEST(Scenario, ControlSSavesADocumentThatControlOOpensAgain) {
     EXPECT_TRUE(s.WaitUntil([&] { return DarkPixels(s.Screenshot(), PageOnScreen(s)) > 100; }))
         << "the saved stroke is back";
     s.SaveScreenshot(QStringLiteral("document-opened"));
+}
+
+TEST(Scenario, TextTypedIntoANoteIsInThePageRecordWhenTheSessionEndsMidEdit) {
+    Session s;
+    s.Start();
+    s.Click(QStringLiteral("AddStickyNoteButton"));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Items(QStringLiteral("NoteTextBox")).size() == 1; }))
+        << "the new note did not start its editing";
+    // The text box takes the focus a moment after it shows.
+    QTest::qWait(300);
+    const QString text = QStringLiteral("Water the plants");
+    s.Type(text);
+    s.SaveScreenshot(QStringLiteral("note-typed"));
+    // Still editing when the session ends.
+    ASSERT_EQ(s.Items(QStringLiteral("NoteTextBox")).size(), 1);
+    s.Stop();
+
+    QStringList records;
+    for (const QString& page : QDir(s.WorkBook()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile record(s.WorkBook() + QLatin1Char('/') + page + QStringLiteral("/PageData.dat"));
+        if (record.open(QIODevice::ReadOnly))
+            records.append(QString::fromUtf8(record.readAll()));
+    }
+    ASSERT_FALSE(records.isEmpty()) << "no page record in the working folder";
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const QString& r) { return r.contains(text); }))
+        << records.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

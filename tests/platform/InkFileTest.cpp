@@ -465,32 +465,15 @@ TEST(InkFile, CountsAboveTheCapsFailEvenWhenTheBytesArePresent) {
         Failure);
 }
 
-TEST(InkFile, WriterRefusesWhatCouldNotBeReadBack) {
-    const auto withPoint = [](QPointF position, float pressure = 0.5f, float tilt = 0) {
-        return MakeStroke({{position, pressure, tilt, 0, 0}});
-    };
-    const auto withAttributes = [](QSizeF size) {
-        InkDrawingAttributes a;
-        a.Size = size;
-        return MakeStroke({{{0, 0}}}, a);
-    };
-    QTransform projective;
-    projective.rotate(30, Qt::XAxis);
-    const InkStrokePtr unwritable[] = {
-        withPoint({NaN, 0}),
-        withPoint({0, Inf}),
-        withPoint({0, 0}, NaNf),
-        withPoint({0, 0}, 0.5f, -Inff),
-        withAttributes({Inf, 1}),
-        withAttributes({1, NaN}),
-        MakeStroke({{{0, 0}}}, {}, QTransform(1, 0, 0, 1, NaN, 0)),
-        MakeStroke({{{0, 0}}}, {}, projective),
-        MakeStroke(InkPointList(InkFile::MaxPointsPerStroke + 1)),
-    };
-    for (std::size_t i = 0; i < std::size(unwritable); ++i) {
-        SCOPED_TRACE(::testing::Message() << "case " << i);
-        EXPECT_THROW(InkFile::Write({MakeStroke({{{1, 1}}}), unwritable[i]}), Failure);
-    }
+TEST(InkFile, AStrokeTheFileCannotHoldIsLeftOutAndEveryOtherIsWritten) {
+    const InkStrokePtr first = MakeStroke({{{1, 1}}});
+    const InkStrokePtr tooLong = MakeStroke(InkPointList(InkFile::MaxPointsPerStroke + 1));
+    const InkStrokePtr last = MakeStroke({{{2, 2}, 0.7f}, {{3, 3}, 0.2f}});
+    ASSERT_FALSE(InkFile::IsWritable(*tooLong));
+    int leftOut = -1;
+    const QByteArray bytes = InkFile::Write({first, tooLong, nullptr, last}, &leftOut);
+    EXPECT_EQ(leftOut, 1);
+    ExpectSameStrokes({first, last}, InkFile::Read(bytes));
 }
 
 // Protects files written by the first version of the format.

@@ -1,5 +1,6 @@
 #include "platform/ui/InkPresenter.h"
 
+#include "platform/ink/InkFile.h"
 #include "platform/ui/CoreInkIndependentInputSource.h"
 #include "platform/ui/InkCanvas.h"
 #include "tests/platform/PageViewTestSupport.h"
@@ -212,6 +213,27 @@ TEST_F(InkPresenterTest, PenStrokeTakesPressureAndTiltFromTheTablet) {
     EXPECT_FLOAT_EQ(points[0].TiltX, 10);
     EXPECT_FLOAT_EQ(points[0].TiltY, -20);
     EXPECT_FLOAT_EQ(points[1].TiltX, 30);
+}
+
+TEST_F(InkPresenterTest, APenValueThatIsNoNumberCountsAsUnknownAndTheStrokeCanBeSaved) {
+    InkDrawingAttributes attributes = Presenter().CopyDefaultDrawingAttributes();
+    attributes.IgnoreTilt = false;
+    Presenter().UpdateDefaultDrawingAttributes(attributes);
+    const double nan = std::nan("");
+    Tablet(Stylus(), QEvent::TabletPress, {300, 300}, nan, Qt::LeftButton, Qt::LeftButton, float(nan), 20);
+    Tablet(Stylus(), QEvent::TabletMove, {340, 310}, 0.75, Qt::NoButton, Qt::LeftButton, 30, float(nan));
+    Tablet(Stylus(), QEvent::TabletRelease, {340, 310}, 0, Qt::LeftButton, Qt::NoButton, 30, 5);
+
+    ASSERT_EQ(collected.size(), 1u);
+    const InkStrokePtr stroke = collected[0][0];
+    const InkPointList& points = stroke->GetInkPoints();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_FLOAT_EQ(points[0].Pressure, 0.5f);
+    EXPECT_FLOAT_EQ(points[0].TiltX, 0);
+    EXPECT_FLOAT_EQ(points[0].TiltY, 20);
+    EXPECT_NEAR(points[1].Pressure, 0.75, 1e-3);
+    EXPECT_FLOAT_EQ(points[1].TiltY, 0);
+    EXPECT_TRUE(InkFile::IsWritable(*stroke));
 }
 
 struct DeviceCase {

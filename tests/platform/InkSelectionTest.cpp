@@ -381,7 +381,7 @@ TEST_F(InkClipboardTest, NothingToCopyLeavesTheClipboardAsItWas) {
     const Case cases[] = {
         {"nothing selected", nullptr},
         {"only a stroke without points", MakeStroke({})},
-        {"a stroke that cannot be written", MakeStroke({{1, 1}, {std::nan(""), 2}})},
+        {"a stroke whose only point has no place", MakeStroke({{std::nan(""), 2}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <exception>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -107,6 +108,77 @@ TEST(InkStroke, BoundingRectMapsPointsThenWidensByHalfThePen) {
                   c.expected);
     }
     EXPECT_TRUE(MakeStroke({}, PenOfSize(10, 10), QTransform(1, 0, 0, 1, 50, 50))->BoundingRect().isEmpty());
+}
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr float NaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inff = std::numeric_limits<float>::infinity();
+
+// A value that is no finite number never enters a stroke, so every stroke
+// made can be drawn and saved with the rest of its page.
+struct UnusableValueCase {
+    const char* name;
+    InkPointList points;
+    QSizeF pen;
+    QTransform transform;
+    InkPointList expectedPoints;
+    QSizeF expectedPen;
+    QTransform expectedTransform;
+};
+
+class InkStrokeUnusableValues : public ::testing::TestWithParam<UnusableValueCase> {};
+
+TEST_P(InkStrokeUnusableValues, AreRefusedWhenTheStrokeIsMade) {
+    const UnusableValueCase& c = GetParam();
+    InkStrokeBuilder builder;
+    builder.SetDefaultDrawingAttributes(PenOfSize(c.pen.width(), c.pen.height()));
+    const InkStrokePtr stroke =
+        builder.CreateStrokeFromInkPoints(QList<InkPoint>(c.points.begin(), c.points.end()), c.transform);
+
+    EXPECT_EQ(stroke->GetInkPoints(), c.expectedPoints);
+    EXPECT_EQ(stroke->DrawingAttributes().Size, c.expectedPen);
+    EXPECT_EQ(stroke->PointTransform(), c.expectedTransform);
+    EXPECT_TRUE(InkFile::IsWritable(*stroke));
+    EXPECT_EQ(InkFile::Read(InkFile::Write({stroke})).size(), 1);
+}
+
+const InkPoint A{{1, 2}, 0.25f, 10, -10, 7};
+const InkPoint B{{3, 4}, 0.75f, 0, 0, 8};
+QTransform Projective() {
+    QTransform t;
+    t.rotate(30, Qt::XAxis);
+    return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InkStroke, InkStrokeUnusableValues,
+    ::testing::Values(
+        UnusableValueCase{"NaNX", {A, {{NaN, 5}, 0.5f, 0, 0, 9}, B}, {2, 2}, {}, {A, B}, {2, 2}, {}},
+        UnusableValueCase{"InfiniteY", {{{5, -Inf}, 0.5f, 0, 0, 9}, A}, {2, 2}, {}, {A}, {2, 2}, {}},
+        UnusableValueCase{
+            "NaNPressureIsUnknown", {{{5, 6}, NaNf, 1, 2, 9}}, {2, 2}, {}, {{{5, 6}, 0.5f, 1, 2, 9}}, {2, 2}, {}},
+        UnusableValueCase{
+            "InfiniteTilt", {{{5, 6}, 0.3f, -Inff, NaNf, 9}}, {2, 2}, {}, {{{5, 6}, 0.3f, 0, 0, 9}}, {2, 2}, {}},
+        UnusableValueCase{"InfinitePenWidth", {A}, {Inf, 4}, {}, {A}, {2, 4}, {}},
+        UnusableValueCase{"NaNPenHeight", {A}, {4, NaN}, {}, {A}, {4, 2}, {}},
+        UnusableValueCase{"NaNTransform", {A}, {2, 2}, QTransform(1, 0, 0, 1, NaN, 0), {A}, {2, 2}, {}},
+        UnusableValueCase{"ProjectiveTransform", {A}, {2, 2}, Projective(), {A}, {2, 2}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InkStroke, ChangesToUnusableValuesAreRefused) {
+    const QTransform moved = QTransform::fromTranslate(10, 20);
+    const InkStrokePtr stroke = MakeStroke({A, B}, PenOfSize(3, 3), moved);
+    stroke->SetPointTransform(QTransform(Inf, 0, 0, 1, 0, 0));
+    stroke->SetPointTransform(moved * Projective());
+    EXPECT_EQ(stroke->PointTransform(), moved);
+
+    InkDrawingAttributes wide = PenOfSize(NaN, 6);
+    wide.Color = Qt::red;
+    stroke->SetDrawingAttributes(wide);
+    EXPECT_EQ(stroke->DrawingAttributes().Size, QSizeF(2, 6));
+    EXPECT_EQ(stroke->DrawingAttributes().Color, QColor(Qt::red));
+    EXPECT_TRUE(InkFile::IsWritable(*stroke));
 }
 
 TEST(InkStrokeBuilder, CreateStrokeGivesDefaultPressureAndNoTransform) {

@@ -1,5 +1,6 @@
 #include "platform/app/SingleInstance.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -16,7 +17,9 @@
 #include <QTest>
 #include <QtEndian>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -167,6 +170,47 @@ TEST_F(SingleInstanceTest, AnUnusableLockFolderFails) {
     SingleInstance instance(LockFolder(), Key());
     EXPECT_EQ(instance.Start({}), Result::Failed);
 }
+
+struct UnusableLockFolderCase {
+    const char* label;
+    std::function<void(const QString& folder)> prepare;
+    bool fullDisk; // the lock file can be made but its content cannot be written
+    const char* why;
+};
+
+const UnusableLockFolderCase unusableLockFolderCases[] = {
+    {"AFile", [](const QString& folder) { mq::testing::WriteFile(folder, "a file, not a folder"); }, false,
+     "it is not a folder"},
+    {"InsideAFile", [](const QString& folder) { mq::testing::WriteFile(QFileInfo(folder).path(), "a file"); }, false,
+     "it cannot be created"},
+    {"OnAFullDisk", [](const QString& folder) { QDir().mkpath(folder); }, true, "cannot be written"},
+};
+
+class UnusableLockFolder : public SingleInstanceTest, public ::testing::WithParamInterface<UnusableLockFolderCase> {};
+
+TEST_P(UnusableLockFolder, FailsNamingTheFolderAndHoldsNothing) {
+    const UnusableLockFolderCase& row = GetParam();
+    const QString folder = LockFolder() + QStringLiteral("/locks");
+    row.prepare(folder);
+    SingleInstance instance(folder, Key());
+    Result result;
+    {
+        std::optional<mq::testing::FileSizeLimit> limit;
+        if (row.fullDisk)
+            limit.emplace(0);
+        result = instance.Start({});
+    }
+    EXPECT_EQ(result, Result::Failed);
+    EXPECT_FALSE(instance.IsPrimary());
+    EXPECT_TRUE(instance.FailureText().contains(QStringLiteral("\"%1\"").arg(folder)))
+        << instance.FailureText().toStdString();
+    EXPECT_TRUE(instance.FailureText().contains(QLatin1String(row.why))) << instance.FailureText().toStdString();
+    // Nothing is left that a later start could take for a running instance.
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(Key() + QStringLiteral(".lock"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableLockFolder, ::testing::ValuesIn(unusableLockFolderCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SingleInstanceTest, ArgumentsTooLongForOneMessageAreNotSent) {
     SingleInstance first(LockFolder(), Key());

@@ -3,11 +3,14 @@
 #include "book/BuildInfo.h"
 #include "book/DrawingPersistence.h"
 #include "book/LoadedDrawingBook.h"
+#include "book/PageData.h"
+#include "book/RecordXml.h"
 #include "canvas/Controls/ImageLayerItem.h"
 #include "canvas/RenderManager.h"
 #include "canvas/Tools/ImageEditor.h"
 #include "platform/app/CompanionLink.h"
 #include "platform/core/DisplayInformation.h"
+#include "platform/core/Failure.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/PageView.h"
@@ -17,6 +20,7 @@
 #include "shell/Toolbar/ToolbarControl.h"
 #include "tests/platform/PageViewTestSupport.h"
 #include "tests/shell/MainPageTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QClipboard>
@@ -29,6 +33,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -496,6 +501,199 @@ TEST_F(AppTest, MinimizingWritesThePageAndKeepsTheCompanion) {
     EXPECT_EQ(StrokesOnDisk(), 2);
     LoadedDrawingBook::Book = running;
 }
+
+// --- What a crash left, and the lock ---
+
+TEST_F(AppTest, StartTidiesWhatACrashLeftKeepsSetAsideInkAndALaterStartTouchesNothing) {
+    Await(LoadedDrawingBook::Initialize());
+    Await(LoadedDrawingBook::InsertNewPage(0));
+    Await(DrawingPersistence::Queue().Drain());
+    const QString pageId = LoadedDrawingBook::Book->Pages[0]->Id;
+    LoadedDrawingBook::ResetForTesting();
+    const QString local = QDir(DataDir()).filePath(QStringLiteral("local"));
+    const QString page = local + QStringLiteral("/WorkBook/") + pageId;
+    const QStringList leftovers = {
+        local + QStringLiteral("/.WorkBook.import-Ab12Cd/") + pageId + QStringLiteral("/InkStrokes.gif"),
+        local + QStringLiteral("/.WorkBook.previous-Ef34Gh/WorkBookData.dat"),
+        page + QStringLiteral("/.InkStrokes.gif.tmp-Ij56Kl"),
+        local + QStringLiteral("/WorkBook/.WorkBookData.dat.tmp-Mn78Op"),
+    };
+    for (const QString& path : leftovers)
+        WriteFile(path, "left by a crash");
+    const QString setAside = page + QStringLiteral("/InkStrokes.unreadable-1.gif");
+    WriteFile(setAside, "ink that could not be read");
+
+    StartApp();
+    QStringList kept = QDir(local).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    kept.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".lock")); }); // the instance's own
+    EXPECT_EQ(kept, QStringList{QStringLiteral("WorkBook")});
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(ReadFile(setAside), "ink that could not be read");
+    EXPECT_EQ(LoadedDrawingBook::Book->Pages.Count(), 2);
+
+    // A later start does not hold the lock, so what the running instance is busy with stays.
+    for (const QString& path : leftovers)
+        WriteFile(path, "the running instance's");
+    EXPECT_EQ(SecondStart({}), 0);
+    for (const QString& path : leftovers)
+        EXPECT_EQ(ReadFile(path), "the running instance's") << path.toStdString();
+}
+
+TEST_F(AppTest, WithoutAUsableLockItRefusesToStartNamingTheFolder) {
+    const QString local = QDir(DataDir()).filePath(QStringLiteral("local"));
+    app = std::make_unique<App>();
+    QString failure;
+    {
+        // The lock file can be made but not written, as on a full disk; root cannot be kept out otherwise.
+        const FileSizeLimit fullDisk(0);
+        try {
+            Await(app->Start({}, DataDir()));
+        } catch (const platform::Failure& refused) {
+            failure = refused.Message();
+        }
+    }
+    EXPECT_TRUE(failure.contains(QStringLiteral("the lock folder \"%1\" cannot be used").arg(local)))
+        << failure.toStdString();
+    EXPECT_EQ(app->Window(), nullptr);
+    EXPECT_EQ(LoadedDrawingBook::Book, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("/WorkBook")));
+
+    // The program itself says so on stderr and ends with a failure.
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 0; exec \"$0\""),
+                   QStringLiteral(MQ_APP_PROGRAM)});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    if (!process.waitForFinished(20000))
+        process.kill();
+    process.waitForFinished();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("could not start: the lock folder \"%1\" cannot be used").arg(local)))
+        << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("/WorkBook")));
+}
+
+// --- What the page holds when the app lets go of it ---
+
+// The centre of a picture has the colour, give or take the scaling's blur.
+bool CentreIs(const QImage& image, QColor colour) {
+    if (image.isNull())
+        return false;
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    return std::abs(centre.red() - colour.red()) < 12 && std::abs(centre.green() - colour.green()) < 12 &&
+           std::abs(centre.blue() - colour.blue()) < 12;
+}
+
+QString PageFile(const QString& pageId, const QString& name) {
+    return QDir(DataDir()).filePath(
+        QStringLiteral("local/%1/%2/%3").arg(DrawingPersistence::WorkBookFolderName, pageId, name));
+}
+
+TEST_F(AppTest, AnImportedScreenshotIsInThePagesRenderedBackgroundAndThumbnail) {
+    UseCompanion(WriteScript(QStringLiteral("answering.sh"), AnsweringCompanion));
+    StartApp();
+    ASSERT_TRUE(WaitForCompanion());
+    Page()->DisplayedPageWriteDelayMs = 50;
+    const DrawingPagePtr shown = Page()->CurrentPage;
+    const QString savedFile = PageFile(shown->Id, DrawingPersistence::SavedBackgroundImageFileName);
+    QImage picture(640, 400, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    QGuiApplication::clipboard()->setImage(picture);
+
+    PressScreenshotTool();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ItemsOnPage() == 1; }, 10000));
+    Idle();
+    // Placed at the centre of the page, where every picture of the page is looked at.
+    EXPECT_TRUE(CentreIs(shown->SavedBackgroundImage, Qt::darkCyan));
+    // Drawn off the UI thread, after the take-over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CentreIs(shown->Thumbnail(), Qt::darkCyan); }, 10000));
+    // What a restart after a crash would show.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CentreIs(QImage(savedFile), Qt::darkCyan); }, 10000))
+        << savedFile.toStdString();
+}
+
+enum class LettingGo { WindowClosed, Minimized, ProtocolActivation };
+
+void PrintTo(LettingGo moment, std::ostream* os) {
+    switch (moment) {
+    case LettingGo::WindowClosed:
+        *os << "WindowClosed";
+        return;
+    case LettingGo::Minimized:
+        *os << "Minimized";
+        return;
+    case LettingGo::ProtocolActivation:
+        *os << "ProtocolActivation";
+        return;
+    }
+}
+
+class AppNoteTextTest : public AppTest, public ::testing::WithParamInterface<LettingGo> {};
+
+TEST_P(AppNoteTextTest, TextTypedIntoANoteBeingEditedIsInThePageRecord) {
+    StartApp();
+    app->Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->Window()));
+    // The page's own note button, clicked through the window.
+    QWindow* handle = app->Window()->windowHandle();
+    const QPoint at = Page()->AddStickyNoteButton->mapTo(app->Window(), Page()->AddStickyNoteButton->rect().center());
+    QTest::mouseMove(handle, at);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ItemsOnPage() == 1 && Page()->ImageEditor->GetAllCanvasImages().first()->IsEditing; }, 5000));
+    const QString noteId = Page()->ImageEditor->GetAllCanvasImages().first()->Id();
+    const QString pageId = Page()->CurrentPage->Id;
+    // The new note's text is selected: typing replaces it.
+    QTest::keyClicks(Page()->MyScrollViewer, QStringLiteral("Call Anna"));
+    Settle();
+
+    switch (GetParam()) {
+    case LettingGo::WindowClosed: {
+        QSignalSpy suspended(app.get(), &App::Suspended);
+        app->Window()->close();
+        ASSERT_TRUE(suspended.count() > 0 || suspended.wait(20000));
+        break;
+    }
+    case LettingGo::Minimized:
+        app->Window()->setWindowState(app->Window()->windowState() | Qt::WindowMinimized);
+        Idle();
+        break;
+    case LettingGo::ProtocolActivation: {
+        QSignalSpy replaced(app.get(), &App::PageReplaced);
+        EXPECT_EQ(SecondStart({QStringLiteral("marqueboard://open")}), 0);
+        ASSERT_TRUE(replaced.count() > 0 || replaced.wait(20000));
+        Idle();
+        // The new page shows the text too.
+        ImageLayerItem* shown = Page()->ImageEditor->GetItemById(noteId);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->MyData->NoteText, QStringLiteral("Call Anna"));
+        break;
+    }
+    }
+    Await(DrawingPersistence::Queue().Drain());
+
+    const std::optional<PageData> record =
+        RecordXml::ReadPageData(ReadFile(PageFile(pageId, DrawingPersistence::PageDataFileName)));
+    ASSERT_TRUE(record);
+    std::optional<QString> written;
+    for (const std::optional<PageImageData>& item : record->pageImageData) {
+        if (item && item->Id == noteId)
+            written = item->NoteText;
+    }
+    EXPECT_EQ(written, QStringLiteral("Call Anna"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, AppNoteTextTest,
+                         ::testing::Values(LettingGo::WindowClosed, LettingGo::Minimized,
+                                           LettingGo::ProtocolActivation),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
 
 } // namespace
 

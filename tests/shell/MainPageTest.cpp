@@ -2,10 +2,12 @@
 #include "canvas/Tools/InkPenTool.h"
 #include "canvas/Tools/LassoSelector.h"
 #include "canvas/Tools/PointEraser.h"
+#include "platform/storage/ApplicationData.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasVirtualControl.h"
 #include "platform/ui/FileSavePicker.h"
 #include "platform/ui/InkPresenter.h"
+#include "platform/ui/MessageDialog.h"
 #include "shell/Controls/ColorPicker.h"
 #include "shell/Controls/PenAndColorSelector.h"
 #include "shell/Controls/ToolbarImageButton.h"
@@ -663,6 +665,46 @@ TEST_F(MainPageTest, TheBackgroundButtonOpensItsFlyoutWhichStaysOpenUntilItIsClo
     page->BackgroundPickerFlyout->hide();
     Settle();
     EXPECT_FALSE(page->BackgroundButton->IsOn());
+}
+
+} // namespace
+} // namespace mq::testing
+
+namespace mq::testing {
+namespace {
+
+// A book whose second page's ink cannot be read, and the messages the page shows.
+class MainPageOnADamagedBookTest : public MainPageTest {
+protected:
+    void PrepareWorkingFolder() override {
+        platform::MessageDialog::SetAnswererForTesting([this](const platform::MessageDialog& dialog) {
+            shown << dialog.Content;
+            return std::optional<int>(0);
+        });
+        Await(LoadedDrawingBook::CreateNewDrawingBook());
+        Await(LoadedDrawingBook::InsertNewPage(0));
+        Await(LoadedDrawingBook::SaveDrawingBook());
+        Await(DrawingPersistence::Queue().Drain());
+        const QString ink = platform::ApplicationData::LocalFolder().Path() + QLatin1Char('/') +
+                            DrawingPersistence::WorkBookFolderName + QLatin1Char('/') +
+                            LoadedDrawingBook::GetPageId(1) + QStringLiteral("/InkStrokes.gif");
+        WriteFile(ink, QByteArray("GIF89a but nothing a stroke could be read from"));
+        LoadedDrawingBook::ResetForTesting();
+    }
+    void TearDown() override {
+        MainPageTest::TearDown();
+        platform::MessageDialog::SetAnswererForTesting(nullptr);
+    }
+    QStringList shown;
+};
+
+TEST_F(MainPageOnADamagedBookTest, WhatCouldNotBeReadIsSaidOnceWhenThePageShows) {
+    Idle();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("page 2"))) << shown[0].toStdString();
+    Await(page->InsertNewPage());
+    Idle();
+    EXPECT_EQ(shown.size(), 1) << "said once, not at every change";
 }
 
 } // namespace
