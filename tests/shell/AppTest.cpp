@@ -689,11 +689,7 @@ TEST_P(AppNoteTextTest, TextTypedIntoANoteBeingEditedIsInThePageRecord) {
 INSTANTIATE_TEST_SUITE_P(Moments, AppNoteTextTest,
                          ::testing::Values(LettingGo::WindowClosed, LettingGo::Minimized,
                                            LettingGo::ProtocolActivation),
-                         [](const auto& info) {
-                             std::ostringstream name;
-                             PrintTo(info.param, &name);
-                             return name.str();
-                         });
+                         ::testing::PrintToStringParamName());
 
 } // namespace
 

@@ -120,11 +120,7 @@ TEST_P(NoteTextTest, TextTypedIntoANoteBeingEditedIsWrittenAndTheEditingGoesOn) 
 
 INSTANTIATE_TEST_SUITE_P(Moments, NoteTextTest,
                          ::testing::Values(Moment::TimedWrite, Moment::DocumentSave, Moment::TakeOverForExport),
-                         [](const auto& info) {
-                             std::ostringstream name;
-                             PrintTo(info.param, &name);
-                             return name.str();
-                         });
+                         ::testing::PrintToStringParamName());
 
 } // namespace
 } // namespace mq::testing
