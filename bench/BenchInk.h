@@ -1,32 +1,33 @@
 #pragma once
 
-// Handwriting-like strokes for the benchmarks: rows of wavy lines with
-// rising pressure and a timestamp every 8 ms.
+// What the benchmarks share: pages of handwriting, the working folder
+// written from them, paint counting, CPU and memory readings, and the child
+// processes that take each figure in a fresh process.
+#include "bench/Handwriting.h"
 #include "book/DrawingBook.h"
 #include "book/DrawingPersistence.h"
 #include "platform/ink/InkStrokeBuilder.h"
 
-#include <QCoroTask>
 #include <QApplication>
+#include <QCoroTask>
 #include <QEvent>
+#include <QFile>
+#include <QMap>
 #include <QObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
 
 namespace mq::bench {
 
-inline QList<platform::InkPoint> MakePoints(int stroke, int points, double phase) {
-    QList<platform::InkPoint> result;
-    result.reserve(points);
-    for (int p = 0; p < points; ++p) {
-        platform::InkPoint point;
-        point.Position =
-            QPointF(10 + (stroke % 25) * 75 + p * 0.6, 10 + (stroke / 25 % 20) * 50 + 20 * std::sin(p * 0.2 + phase));
-        point.Pressure = 0.3f + 0.5f * static_cast<float>(p) / static_cast<float>(points);
-        point.Timestamp = static_cast<std::uint64_t>(p) * 8000;
-        result.append(point);
-    }
-    return result;
+// Stroke `stroke` of a page of handwriting (see Handwriting.h).
+inline QList<platform::InkPoint> MakePoints(int stroke, int points, int seed) {
+    return PageStrokePoints(stroke, points, seed);
 }
 
 inline QList<platform::InkStrokePtr> MakeStrokes(int strokes, int points, int seed) {
@@ -60,13 +61,20 @@ inline QCoro::Task<void> WriteBook(DrawingBookPtr book) {
     co_await DrawingPersistence::SaveDrawingBookData(book);
 }
 
-// Counts a widget's paints, so a change is timed until it is on screen.
+// Counts a widget's paints, so a change is timed until it is on screen; and
+// those that begin once `Shows` holds, so a paint that came too early for the
+// change is not taken for the one that shows it.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    int showing = 0;
+    std::function<bool()> Shows;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            if (Shows && Shows())
+                ++showing;
+        }
         return false;
     }
 };
@@ -85,5 +93,62 @@ private:
     QApplication _app;
     QTemporaryDir _dir;
 };
+
+inline double Median(std::vector<double> values) {
+    if (values.empty())
+        return std::nan("");
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// CPU milliseconds used so far by the calling thread, or by the whole process.
+inline double CpuMs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+inline double ThreadCpuMs() {
+    return CpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+inline double ProcessCpuMs() {
+    return CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The process's peak resident memory so far (VmHWM), in megabytes.
+inline double PeakResidentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nan("");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return std::nan("");
+}
+
+// A figure taken by a child: one "name=value" per line on its standard output.
+inline void Report(const char* name, double value) {
+    std::printf("%s=%.3f\n", name, value);
+    std::fflush(stdout);
+}
+
+// Runs this program again with `arguments`, so a figure starts from a fresh
+// process (no caches, no memory of earlier figures), and reads what it
+// reported; a figure it did not report is not a number.
+inline QMap<QString, double> RunChild(const QStringList& arguments) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(600000);
+    QMap<QString, double> figures;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            figures.insert(QString::fromUtf8(line.left(equals)), line.mid(equals + 1).toDouble());
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        std::fprintf(stderr, "%s %s: the child failed\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(arguments.join(u' ')));
+    return figures;
+}
 
 } // namespace mq::bench

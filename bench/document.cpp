@@ -1,78 +1,91 @@
-// Writes a book of 50 pages, each with 500 strokes of 100 points and a
-// 1920x1080 background picture, through the working folder's writers, then
-// saves it as a document and opens it again; then draws the ink picture and
-// the thumbnail of a 2,000-stroke page. One line of figures each.
-#include "bench/BenchInk.h"
-#include "book/DrawingBook.h"
-#include "book/DrawingPersistence.h"
-#include "book/ImageUtils.h"
-#include "book/PageImageGenerator.h"
-#include "platform/core/WaitFor.h"
-#include "platform/imaging/Bitmap.h"
+// The document's figures, through the main page's own save and open paths,
+// for a book of 50 pages of 500 handwritten strokes of 100 points each
+// (blank pages, sharing the empty background):
+//   mq_save_ms   the ".mq" save: the page's take-over, its files and the
+//                book record written, the working folder zipped (median)
+//   mq_open_ms   the open of that document: import, the book loaded and its
+//                first page shown and painted (median)
+//   book_rss_mb  the peak resident memory of a process that has opened the
+//                document and shows it
+// Each open is taken in a fresh child process of this program, so nothing
+// the save left behind (caches, memory) counts.
+#include "bench/MainPageBench.h"
 #include "platform/storage/StorageItems.h"
 
-#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPainter>
-#include <cmath>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <vector>
 
 namespace {
+
+using namespace mq;
+using namespace mq::bench;
 
 constexpr int Pages = 50;
 constexpr int StrokesPerPage = 500;
 constexpr int PointsPerStroke = 100;
+constexpr int Runs = 3;
 
-QList<mq::platform::InkStrokePtr> MakeStrokes(int seed) {
-    return mq::bench::MakeStrokes(StrokesPerPage, PointsPerStroke, seed);
+std::vector<double> SaveRuns(const QString& path) {
+    WriteWorkingBook(Pages, StrokesPerPage, PointsPerStroke);
+    MainPageBench shown;
+    std::vector<double> runs;
+    for (int run = 0; run < Runs; ++run) {
+        // A stroke first, as a person writes before saving: the save takes the page over.
+        const QList<platform::InkPoint> stroke =
+            HandwritingPoints(70000 + static_cast<std::uint64_t>(run), PointsPerStroke, QRectF(400, 400, 300, 110));
+        shown.PenDown(stroke);
+        shown.PenUp(stroke);
+        shown.Idle();
+        QElapsedTimer timer;
+        timer.start();
+        platform::WaitFor(shown.page->SaveToNativeFormat(platform::StorageFile(path)));
+        runs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        shown.Idle();
+    }
+    return runs;
 }
 
-// A picture with gradients and lines, so that it compresses as a real one would, not to nothing.
-mq::platform::WriteableBitmap MakeBackground(int seed) {
-    QImage image = mq::platform::CreateBitmap(1920, 1080, Qt::white);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 1920, 1080);
-    gradient.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 60, 250));
-    gradient.setColorAt(1, QColor::fromHsv((seed * 37 + 120) % 360, 90, 200));
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(QPen(QColor(40, 40, 40, 120), 2));
-    for (int y = 40; y < 1080; y += 40)
-        painter.drawLine(0, y, 1920, y + (seed % 7) * 3);
-    return image;
-}
-
-template <typename T> qint64 Timed(QCoro::Task<T> task) {
+// In the child: an empty working folder, the page shown, then the document opened.
+int OpenChild(const QString& path) {
+    MainPageBench shown;
+    const int before = shown.paints.paints;
     QElapsedTimer timer;
     timer.start();
-    mq::platform::WaitFor(std::move(task));
-    return timer.elapsed();
+    platform::WaitFor(shown.page->OpenDrawingBookFromFile(platform::StorageFile(path)));
+    shown.WaitForScreen(before);
+    const double openMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    shown.Idle();
+    if (shown.page->TotalPages() != Pages || shown.StrokesOnSurface() < StrokesPerPage) {
+        std::fprintf(stderr, "document: opened %d pages, %d strokes shown\n", shown.page->TotalPages(),
+                     shown.StrokesOnSurface());
+        return 1;
+    }
+    Report("mq_open_ms", openMs);
+    Report("book_rss_mb", PeakResidentMb());
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const mq::bench::BenchApp app(argc, argv);
+    BenchApp app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--open")
+        return OpenChild(QString::fromLocal8Bit(argv[2]));
 
-    const mq::DrawingBookPtr book = mq::bench::MakeBook(Pages, StrokesPerPage, PointsPerStroke);
-    for (int i = 0; i < Pages; ++i)
-        book->Pages[i]->BackgroundImage = MakeBackground(i);
-    mq::platform::WaitFor(mq::bench::WriteBook(book));
-
-    const mq::platform::StorageFile document(app.DataDir() + QStringLiteral("/Book.mq"));
-    const qint64 exportMs = Timed(mq::DrawingPersistence::ExportDrawingBook(document));
-    const qint64 importMs = Timed(mq::DrawingPersistence::ImportDrawingbook(document));
-
-    std::printf("document export_ms=%lld import_ms=%lld bytes=%lld\n", static_cast<long long>(exportMs),
-                static_cast<long long>(importMs), static_cast<long long>(QFileInfo(document.Path()).size()));
-
-    QList<mq::platform::InkStrokePtr> busyPage;
-    for (int i = 0; i < 4; ++i)
-        busyPage += MakeStrokes(i);
-    const QList<mq::platform::InkStrokePtr> strokes = busyPage.mid(0, 2000);
-    const qint64 inkMs = Timed(mq::PageImageGenerator::GetInkBitmap(strokes));
-    const qint64 thumbnailMs = Timed(mq::ImageUtils::CreateThumbnailFast(strokes, MakeBackground(1)));
-    std::printf("pictures ink_bitmap_ms=%lld thumbnail_ms=%lld strokes=%lld\n", static_cast<long long>(inkMs),
-                static_cast<long long>(thumbnailMs), static_cast<long long>(strokes.size()));
+    const QTemporaryDir documents;
+    const QString path = documents.filePath(QStringLiteral("Book.mq"));
+    const double save = Median(SaveRuns(path));
+    std::vector<double> opens;
+    std::vector<double> memory;
+    for (int run = 0; run < Runs; ++run) {
+        const QMap<QString, double> figures = RunChild({QStringLiteral("--open"), path});
+        opens.push_back(figures.value(QStringLiteral("mq_open_ms"), std::nan("")));
+        memory.push_back(figures.value(QStringLiteral("book_rss_mb"), std::nan("")));
+    }
+    std::printf("document mq_save_ms=%.0f mq_open_ms=%.0f book_rss_mb=%.0f bytes=%lld\n", save, Median(opens),
+                Median(memory), static_cast<long long>(QFileInfo(path).size()));
     return 0;
 }

@@ -1,118 +1,88 @@
-// Dries one pen stroke onto a page that already holds many strokes, through
-// the real ink surface in a shown page view, and times it from the pen's lift
-// to the dry canvas repainted; and repaints a whole full page.
-#include "bench/BenchInk.h"
+// Dries pen strokes onto a loaded page that already holds many strokes,
+// through the real main page in a shown window, and repaints a whole full
+// page. The page is written into the working folder first and loaded as the
+// application loads it.
 #include "bench/InkFigures.h"
-#include "book/LoadedDrawingBook.h"
-#include "canvas/RenderManager.h"
-#include "platform/core/WaitFor.h"
-#include "platform/ui/Canvas.h"
+#include "bench/MainPageBench.h"
+#include "platform/ink/InkRenderer.h"
 #include "platform/ui/CanvasVirtualControl.h"
-#include "platform/ui/InkCanvas.h"
-#include "platform/ui/InkPresenter.h"
-#include "platform/ui/PageView.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QPointingDevice>
-#include <QTabletEvent>
-#include <algorithm>
-#include <cmath>
-#include <memory>
+#include <cstdio>
 #include <vector>
 
 namespace {
 
 using namespace mq;
+using namespace mq::bench;
 
-constexpr int PointsPerStroke = 60;
-constexpr int Rounds = 15;
+constexpr int PointsPerStroke = 100;
+constexpr int WarmRepaints = 5;
 
-// A shown page with the ink surface, its view offscreen.
-struct InkPage {
-    platform::PageView view;
-    platform::InkCanvas* canvas = nullptr;
-    platform::CanvasVirtualControl* dry = nullptr;
-    std::unique_ptr<RenderManager> surface;
-    mq::bench::PaintCounter counter;
-
-    InkPage() {
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.resize(1920, 1080);
-        view.show();
-        view.centerOn(960, 540);
-        platform::WaitFor(LoadedDrawingBook::CreateNewDrawingBook());
-        canvas = new platform::InkCanvas;
-        canvas->SetWidth(1920);
-        canvas->SetHeight(1080);
-        view.DrawingGrid()->Append(canvas);
-        dry = new platform::CanvasVirtualControl(canvas);
-        surface = std::make_unique<RenderManager>(canvas, dry);
-        view.viewport()->installEventFilter(&counter);
-        WaitForScreen();
-    }
-
-    // Runs the event loop until the screen shows the last change: a paint
-    // has come, and a whole turn of the loop brings no other.
-    void WaitForScreen() {
-        const int before = counter.paints;
-        while (counter.paints == before)
-            QApplication::processEvents();
-        for (int last = -1; last != counter.paints;) {
-            last = counter.paints;
-            QApplication::processEvents();
-        }
-    }
-};
+// Where round `round` writes: a word-sized box over the page's ink.
+QList<platform::InkPoint> NewStroke(int round) {
+    const QRectF box(120 + (round % 5) * 340, 180 + (round / 5 % 3) * 300, 300, 110);
+    return HandwritingPoints(90000 + static_cast<std::uint64_t>(round), PointsPerStroke, box);
+}
 
 } // namespace
 
-double mq::bench::CommitMs(int strokesOnPage) {
-    InkPage page;
-    page.surface->ReplaceStrokes(MakeStrokes(strokesOnPage, PointsPerStroke, 1));
-    page.WaitForScreen();
+void mq::bench::CommitFigures(int strokesOnPage) {
+    WriteWorkingBook(1, strokesOnPage, PointsPerStroke);
+    MainPageBench shown;
+    if (shown.StrokesOnSurface() != strokesOnPage) {
+        std::fprintf(stderr, "commit: the page shows %d strokes, not %d\n", shown.StrokesOnSurface(), strokesOnPage);
+        return;
+    }
+    const int rounds = strokesOnPage >= 50000 ? 7 : 11;
+    std::vector<double> commits;
+    std::vector<double> uiCpu;
+    std::vector<double> otherCpu;
+    for (int round = 0; round < rounds; ++round) {
+        const QList<platform::InkPoint> stroke = NewStroke(round);
+        shown.PenDown(stroke);
+        const int expected = shown.StrokesOnSurface() + 1;
+        const qint64 thumbnail = shown.ThumbnailKey();
 
-    const QPointingDevice pen(QStringLiteral("bench pen"), 91, QInputDevice::DeviceType::Stylus,
-                              QPointingDevice::PointerType::Pen,
-                              QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
-    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        const QPointF onView = page.view.PageToViewport(at);
-        QTabletEvent event(type, &pen, onView, page.view.viewport()->mapToGlobal(onView), 0.5, 0, 0, 0, 0, 0,
-                           Qt::NoModifier, button, buttons);
-        QCoreApplication::sendEvent(page.view.viewport(), &event);
-    };
-    std::vector<double> costs;
-    for (int round = 0; round < Rounds; ++round) {
-        const QPointF start(200 + round * 90, 300 + round * 20);
-        send(QEvent::TabletPress, start, Qt::LeftButton, Qt::LeftButton);
-        for (int i = 1; i <= 40; ++i)
-            send(QEvent::TabletMove, start + QPointF(i * 2.0, 15 * std::sin(i * 0.3)), Qt::NoButton, Qt::LeftButton);
-        page.WaitForScreen();
+        const double threadStart = ThreadCpuMs();
+        const double processStart = ProcessCpuMs();
         QElapsedTimer timer;
         timer.start();
-        send(QEvent::TabletRelease, start + QPointF(80, 0), Qt::LeftButton, Qt::NoButton);
-        page.WaitForScreen();
-        costs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        shown.PenUp(stroke);
+        shown.WaitForShown([&] { return shown.StrokesOnSurface() == expected; });
+        commits.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+
+        // What the stroke makes the page do afterwards: the take-over and the thumbnail.
+        if (!MainPageBench::WaitUntil([&] { return shown.ThumbnailKey() != thumbnail; }))
+            std::fprintf(stderr, "commit: no new thumbnail\n");
+        shown.Idle();
+        const double thread = ThreadCpuMs() - threadStart;
+        uiCpu.push_back(thread);
+        otherCpu.push_back(ProcessCpuMs() - processStart - thread);
     }
-    LoadedDrawingBook::ResetForTesting();
-    std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
-    return costs[costs.size() / 2];
+    Report("commit_ms", Median(commits));
+    Report("commit_cpu_ms", Median(uiCpu));
+    Report("commit_bg_cpu_ms", Median(otherCpu));
 }
 
-double mq::bench::Redraw10kMs() {
-    InkPage page;
-    page.surface->ReplaceStrokes(MakeStrokes(10000, PointsPerStroke, 2));
-    page.WaitForScreen();
-    std::vector<double> costs;
-    for (int round = 0; round < 5; ++round) {
+void mq::bench::RepaintFigures() {
+    WriteWorkingBook(1, 10000, PointsPerStroke);
+    MainPageBench shown;
+    // Loading the book may already have built outlines (for the thumbnails):
+    // say so, as the cold figure is only as cold as the application leaves it.
+    std::fprintf(stderr, "repaint: %zu point lists with outlines cached before the first repaint\n",
+                 platform::InkRenderer::OutlineCacheSize());
+    auto repaint = [&shown] {
+        const int before = shown.paints.paints;
         QElapsedTimer timer;
         timer.start();
-        page.dry->Invalidate();
-        page.WaitForScreen();
-        costs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    LoadedDrawingBook::ResetForTesting();
-    std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
-    return costs[costs.size() / 2];
+        shown.page->My2dCanvasControl->Invalidate();
+        shown.WaitForScreen(before);
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    };
+    Report("repaint_cold_ms", repaint());
+    std::vector<double> warm;
+    for (int round = 0; round < WarmRepaints; ++round)
+        warm.push_back(repaint());
+    Report("repaint_warm_ms", Median(warm));
 }

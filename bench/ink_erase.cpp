@@ -27,11 +27,11 @@ namespace {
 using namespace mq;
 
 constexpr int Strokes = 5000;
-constexpr int PointsPerStroke = 60;
+constexpr int PointsPerStroke = 100;
 constexpr int Rounds = 2;
-// Along the middle of the fourth row of strokes, across the middle half of
+// Along the middle of the fourth row of cells, across the middle half of
 // the page, a move every 8 page units.
-constexpr double RowY = 160;
+constexpr double RowY = 3.5 * mq::bench::CellHeight;
 constexpr double FromX = 480;
 constexpr double ToX = 1440;
 constexpr double Step = 8;

@@ -1,62 +1,86 @@
-// Draws 5,000 strokes of 100 points one by one on one page, recording the
-// page's ink before each stroke as undo does, and prints one line: the memory
-// the undo history holds beyond the page's own ink, and the ink itself.
-#include "bench/BenchInk.h"
+// A session on one page through the real main page: 2,000 handwritten
+// strokes of 100 points written with the pen, then rows of them erased with
+// the pen's eraser end. Prints one line: the memory the undo history holds
+// and the page's ink itself. Strokes share their point data between the page
+// and every version the history keeps, so each shared block counts once.
+#include "bench/MainPageBench.h"
 #include "book/StateManageable.h"
+#include "book/StateRecorder.h"
 #include "platform/ink/InkStrokeContainer.h"
 
-#include <cmath>
 #include <cstdio>
 #include <unordered_set>
 
 namespace {
 
-constexpr int Strokes = 5000;
-constexpr int PointsPerStroke = 100;
-constexpr std::size_t ControlBlockBytes = 2 * sizeof(void*);
+using namespace mq;
+using namespace mq::bench;
 
-QList<mq::platform::InkPoint> MakePoints(int s) {
-    return mq::bench::MakePoints(s, PointsPerStroke, s);
-}
+constexpr int Strokes = 2000;
+constexpr int PointsPerStroke = 100;
+constexpr int ErasedRows = 12;
+constexpr int EraserMoves = 120;
+constexpr std::size_t ControlBlockBytes = 2 * sizeof(void*);
 
 double Megabytes(std::size_t bytes) {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
+// Across the whole width of a row of cells, wavering a little.
+QList<platform::InkPoint> EraserPath(int row) {
+    QList<platform::InkPoint> path;
+    for (int i = 0; i <= EraserMoves; ++i) {
+        platform::InkPoint point;
+        point.Position = QPointF(4 + 1910.0 * i / EraserMoves, (row + 0.5) * CellHeight + 8 * std::sin(i * 0.3));
+        point.Timestamp = static_cast<std::uint64_t>(i) * 8000;
+        path.append(point);
+    }
+    return path;
+}
+
 } // namespace
 
-int main() {
-    mq::StateRecorder recorder;
-    mq::StateManageable inkSurface;
-    inkSurface.Recorder = &recorder;
-    mq::platform::InkStrokeBuilder builder;
-    mq::platform::InkStrokeContainer container;
-    const QString pageId = QStringLiteral("page");
-
+int main(int argc, char** argv) {
+    BenchApp app(argc, argv);
+    MainPageBench shown;
     for (int s = 0; s < Strokes; ++s) {
-        inkSurface.RecordFromUserChange(std::make_shared<mq::InkStrokeRecord>(container.TakeSnapshot(), pageId));
-        container.AddStroke(builder.CreateStrokeFromInkPoints(MakePoints(s), QTransform()));
+        const QList<platform::InkPoint> stroke = MakePoints(s, PointsPerStroke, 7);
+        shown.PenDown(stroke);
+        shown.PenUp(stroke);
+        shown.Idle();
     }
+    const int written = shown.StrokesOnSurface();
+    for (int row = 0; row < ErasedRows; ++row) {
+        const QList<platform::InkPoint> path = EraserPath(row * GridRows / ErasedRows);
+        shown.PenDown(path, true);
+        shown.PenUp(path, true);
+        shown.Idle();
+    }
+    if (written != Strokes || shown.StrokesOnSurface() == written)
+        std::fprintf(stderr, "undo: %d strokes written, %d after erasing\n", written, shown.StrokesOnSurface());
 
-    // The page's ink: its stroke objects and their points. Its point data is
-    // marked seen, so the history counts only what it holds on its own.
-    std::unordered_set<const void*> seen;
+    // The page's ink: its stroke objects and their points.
     std::size_t inkBytes = 0;
-    for (const mq::platform::InkStrokePtr& stroke : container.GetStrokes()) {
-        const mq::platform::InkPointList& points = *stroke->PointData();
-        inkBytes += ControlBlockBytes + sizeof(mq::platform::InkStroke);
-        inkBytes += ControlBlockBytes + sizeof(points) + points.capacity() * sizeof(mq::platform::InkPoint);
-        seen.insert(&points);
+    for (const platform::InkStrokePtr& stroke : shown.page->RenderManager->InkContainer.GetStrokes()) {
+        const platform::InkPointList& points = *stroke->PointData();
+        inkBytes += ControlBlockBytes + sizeof(platform::InkStroke);
+        inkBytes += ControlBlockBytes + sizeof(points) + points.capacity() * sizeof(platform::InkPoint);
     }
 
-    std::size_t historyBytes = static_cast<std::size_t>(recorder.UndoRecords().capacity()) * sizeof(mq::StateRecordPtr);
-    for (const mq::StateRecordPtr& record : recorder.UndoRecords()) {
-        historyBytes += ControlBlockBytes + sizeof(mq::InkStrokeRecord);
-        if (const auto ink = std::dynamic_pointer_cast<mq::InkStrokeRecord>(record))
+    // Everything the history reaches, shared blocks once, whether the page holds them too or not.
+    const QList<StateRecordPtr>& records = shown.page->Recorder->UndoRecords();
+    std::unordered_set<const void*> seen;
+    std::size_t historyBytes = static_cast<std::size_t>(records.capacity()) * sizeof(StateRecordPtr);
+    int inkRecords = 0;
+    for (const StateRecordPtr& record : records) {
+        if (const auto ink = std::dynamic_pointer_cast<InkStrokeRecord>(record)) {
+            historyBytes += ControlBlockBytes + sizeof(InkStrokeRecord);
             ink->Snapshot().CollectMemory(seen, historyBytes);
+            ++inkRecords;
+        }
     }
 
-    std::printf("undo undo_history_mb=%.2f ink_mb=%.2f strokes=%d\n", Megabytes(historyBytes), Megabytes(inkBytes),
-                container.Count());
+    std::printf("undo undo_history_mb=%.2f ink_mb=%.2f records=%d strokes=%d\n", Megabytes(historyBytes),
+                Megabytes(inkBytes), inkRecords, shown.StrokesOnSurface());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "book/DrawingPage.h"
 
 #include "book/FileUtils.h"
+#include "book/PageImageGenerator.h"
 
 namespace mq {
 
@@ -11,9 +12,22 @@ void DrawingPage::SetPageNumber(int value) {
     RaisePropertyChanged(QStringLiteral("PageNumber"));
 }
 
+const platform::WriteableBitmap& DrawingPage::Thumbnail() const {
+    if (_thumbnailWhenAsked) {
+        _thumbnailWhenAsked = false;
+        _thumbnail = PageImageGenerator::DrawThumbnail(InkSnapshot(), SavedBackgroundImage);
+    }
+    return _thumbnail;
+}
+
 void DrawingPage::SetThumbnail(const platform::WriteableBitmap& value) {
+    _thumbnailWhenAsked = false;
     _thumbnail = value;
     RaisePropertyChanged(QStringLiteral("Thumbnail"));
+}
+
+void DrawingPage::SetThumbnailWhenAsked() {
+    _thumbnailWhenAsked = true;
 }
 
 void DrawingPage::SetInkStrokes(const QList<platform::InkStrokePtr>& strokes) {
@@ -27,6 +41,10 @@ void DrawingPage::SetInkStrokes(const QList<platform::InkStrokePtr>& strokes) {
     InkContainer.AddStrokes(clones);
 }
 
+void DrawingPage::SetInkStrokes(const platform::InkStrokeSnapshot& strokes) {
+    InkContainer.RestoreSnapshot(strokes);
+}
+
 void DrawingPage::ClearInkStrokes() {
     for (const auto& stroke : InkContainer.GetStrokes())
         stroke->SetSelected(true);
@@ -34,10 +52,8 @@ void DrawingPage::ClearInkStrokes() {
 }
 
 QList<platform::InkStrokePtr> DrawingPage::CloneStrokes() const {
-    QList<platform::InkStrokePtr> clones;
-    for (const auto& stroke : InkContainer.GetStrokes())
-        clones.append(stroke->Clone());
-    return clones;
+    // From the snapshot: a page taken over has made no mutable strokes of its own.
+    return InkSnapshot().ToClones();
 }
 
 } // namespace mq

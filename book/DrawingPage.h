@@ -40,13 +40,24 @@ public:
     int PageNumber() const { return _pageNumber; }
     void SetPageNumber(int value);
 
-    const platform::WriteableBitmap& Thumbnail() const { return _thumbnail; }
+    // A thumbnail left to be drawn when asked for is drawn here, on first read.
+    const platform::WriteableBitmap& Thumbnail() const;
     void SetThumbnail(const platform::WriteableBitmap& value);
+    // The thumbnail is drawn from the page's ink and rendered background when
+    // it is first read, not now: a loaded page nobody looks at costs no drawing,
+    // and the renderer keeps no outlines for its strokes.
+    void SetThumbnailWhenAsked();
 
     QList<platform::InkStrokePtr> InkStrokes() const { return InkContainer.GetStrokes(); }
     // Replaces the page's strokes with clones of the given ones; the caller's
     // strokes never enter the page. Safe when given the page's own strokes.
     void SetInkStrokes(const QList<platform::InkStrokePtr>& strokes);
+    // Takes the snapshot's strokes as they are: frozen strokes are shared, not
+    // cloned, so taking a page over after one change costs about that change.
+    // Later changes to whatever the snapshot was taken from do not reach the page.
+    void SetInkStrokes(const platform::InkStrokeSnapshot& strokes);
+    // The page's strokes frozen; shares what SetInkStrokes was given.
+    platform::InkStrokeSnapshot InkSnapshot() const { return InkContainer.TakeSnapshot(); }
     void ClearInkStrokes();
     QList<platform::InkStrokePtr> CloneStrokes() const;
 
@@ -55,7 +66,8 @@ public:
 
 private:
     int _pageNumber = 0;
-    platform::WriteableBitmap _thumbnail;
+    mutable platform::WriteableBitmap _thumbnail;
+    mutable bool _thumbnailWhenAsked = false;
 };
 
 using DrawingPagePtr = std::shared_ptr<DrawingPage>;

@@ -166,7 +166,9 @@ QCoro::Task<DrawingPagePtr> DrawingPersistence::LoadDrawingPage(StorageFolder fo
     page->Images = files.items;
     page->SavedBackgroundImage = files.savedBackground;
     page->BackgroundImage = files.background;
-    page->SetThumbnail(co_await ImageUtils::CreateThumbnailFast(page->InkStrokes(), page->SavedBackgroundImage));
+    // Drawn when first shown or asked for: drawing every page at load kept an
+    // outline for every stroke of the book.
+    page->SetThumbnailWhenAsked();
     co_return page;
 }
 

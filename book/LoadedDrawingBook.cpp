@@ -2,10 +2,17 @@
 
 #include "book/DrawingPersistence.h"
 #include "book/FileUtils.h"
+#include "book/PageImageGenerator.h"
 #include "platform/core/Failure.h"
 #include "platform/core/FireAndForget.h"
 
+#include <QCoroTimer>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcLoadedBook, "mq.loadedbook")
 
@@ -42,6 +49,45 @@ ImageDataPtr FirstWithId(const DrawingPagePtr& page, const QString& id) {
 
 DrawingPagePtr PageInOrder(const QString& pageId) {
     return LoadedDrawingBook::Book ? LoadedDrawingBook::Book->AccessPage(pageId) : nullptr;
+}
+
+// The thumbnail refreshes of one page: whether one is drawing, whether a
+// call came since it took its snapshot, and who waits for the next one.
+struct ThumbnailRefresh {
+    bool Drawing = false;
+    bool Requested = false;
+    std::vector<std::shared_ptr<QPromise<void>>> Waiting;
+};
+
+// Held while a page's thumbnail draws, so the drawing keeps the page alive
+// and its address names no other page meanwhile.
+std::unordered_map<const DrawingPage*, ThumbnailRefresh>& ThumbnailRefreshes() {
+    static std::unordered_map<const DrawingPage*, ThumbnailRefresh> refreshes;
+    return refreshes;
+}
+
+QCoro::Task<void> DrawThumbnails(DrawingPagePtr page) {
+    // One turn of the event loop first: the take-overs of a burst join this drawing.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto& refreshes = ThumbnailRefreshes();
+    for (;;) {
+        ThumbnailRefresh& refresh = refreshes[page.get()];
+        if (!refresh.Requested)
+            break;
+        refresh.Requested = false;
+        const std::vector<std::shared_ptr<QPromise<void>>> served = std::move(refresh.Waiting);
+        refresh.Waiting.clear();
+        // Drawings of a page follow one another, so each result is the newest yet.
+        try {
+            page->SetThumbnail(
+                co_await PageImageGenerator::CreateThumbnail(page->InkSnapshot(), page->SavedBackgroundImage));
+        } catch (...) {
+            qCDebug(lcLoadedBook) << "thumbnail not drawn:" << platform::CurrentExceptionText();
+        }
+        for (const auto& promise : served)
+            promise->finish();
+    }
+    refreshes.erase(page.get());
 }
 
 } // namespace
@@ -126,6 +172,21 @@ QCoro::Task<void> LoadedDrawingBook::WritePageBackgroundImageToFile(QString page
 QCoro::Task<void> LoadedDrawingBook::SaveImageDataForPage(QString pageId) {
     if (const DrawingPagePtr page = PageInOrder(pageId))
         co_await DrawingPersistence::SavePageImageData(page);
+}
+
+QCoro::Task<void> LoadedDrawingBook::RefreshThumbnail(DrawingPagePtr page) {
+    if (!page)
+        co_return;
+    ThumbnailRefresh& refresh = ThumbnailRefreshes()[page.get()];
+    auto drawn = std::make_shared<QPromise<void>>();
+    drawn->start();
+    refresh.Requested = true;
+    refresh.Waiting.push_back(drawn);
+    if (!refresh.Drawing) {
+        refresh.Drawing = true;
+        platform::FireAndForget(DrawThumbnails(page), "draw a page's thumbnail");
+    }
+    co_await drawn->future();
 }
 
 QCoro::Task<void> LoadedDrawingBook::AddImageDataToActivePage(ImageDataPtr item) {

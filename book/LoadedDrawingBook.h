@@ -41,6 +41,13 @@ public:
     static QCoro::Task<void> WritePageBackgroundImageToFile(QString pageId);
     static QCoro::Task<void> SaveImageDataForPage(QString pageId);
 
+    // Draws the page's thumbnail from its ink and rendered background off the
+    // UI thread, and completes once a thumbnail drawn from them as they were at
+    // the call, or later, is the page's. Calls for one page share the drawing:
+    // those made while one waits to start, or while one draws, are served by
+    // one more after it, so a burst of take-overs draws once after the last.
+    static QCoro::Task<void> RefreshThumbnail(DrawingPagePtr page);
+
     static QCoro::Task<void> AddImageDataToActivePage(ImageDataPtr item);
     // The picture file goes only when no item left on the page has that id.
     static QCoro::Task<void> RemoveImageDataFromActivePage(ImageDataPtr item);

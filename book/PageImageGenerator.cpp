@@ -12,6 +12,7 @@
 #include <QCoroFuture>
 #include <QLoggingCategory>
 #include <QtConcurrent>
+#include <atomic>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcPageImages, "mq.pageimages")
@@ -25,6 +26,8 @@ constexpr int PageDpi = 96;
 QSize PageSize() {
     return QSize(Global::PageWidth, Global::PageHeight);
 }
+
+std::atomic<std::uint64_t> thumbnailsDrawn = 0;
 } // namespace
 
 QCoro::Task<platform::WriteableBitmap> GetBackgroundBitmap(const platform::IRenderable& element) {
@@ -62,6 +65,30 @@ QCoro::Task<platform::WriteableBitmap> GetInkBitmap(QList<platform::InkStrokePtr
         }
     };
     co_return co_await QtConcurrent::run(std::move(draw));
+}
+
+platform::WriteableBitmap DrawThumbnail(const platform::InkStrokeSnapshot& strokes,
+                                        const platform::WriteableBitmap& background) {
+    thumbnailsDrawn.fetch_add(1, std::memory_order_relaxed);
+    // Drawing the page at thumbnail resolution gives what drawing it whole and
+    // averaging it down did, within a few levels at stroke edges, for a tenth of the pixels.
+    platform::CanvasRenderTarget target(Global::PageWidth, Global::PageHeight, 96 * Global::ThumbnailScale);
+    target.Clear(Qt::white);
+    if (!background.isNull())
+        target.DrawImage(background);
+    if (!strokes.IsEmpty())
+        target.DrawInk(strokes.ToClones());
+    return target.Bitmap();
+}
+
+QCoro::Task<platform::WriteableBitmap> CreateThumbnail(platform::InkStrokeSnapshot strokes,
+                                                       platform::WriteableBitmap background) {
+    auto draw = [strokes = std::move(strokes), background] { return DrawThumbnail(strokes, background); };
+    co_return co_await QtConcurrent::run(std::move(draw));
+}
+
+std::uint64_t ThumbnailsDrawn() {
+    return thumbnailsDrawn.load(std::memory_order_relaxed);
 }
 
 QCoro::Task<bool> WriteCombinedImagesToStream(platform::WriteableBitmap ink, platform::WriteableBitmap background,

@@ -12,6 +12,9 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -20,7 +23,9 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <zip.h>
+#include <zlib.h>
 
 namespace mq {
 
@@ -236,37 +241,202 @@ private:
     QSet<QString> _folders;
 };
 
-// Streams one working-folder file into the archive while it is written.
-// Reads are counted, so a file that grows past the limit fails the write.
-class FileSource {
+// One file of the folder as its archive entry will hold it: read whole and
+// deflated into a raw stream, with the CRC and the size of what was read.
+struct DeflatedFile {
+    QByteArray Data;
+    quint64 Size = 0;
+    quint32 Crc = 0;
+    QString Failure; // why the file could not be read; empty when it was
+};
+
+// Reads the file and deflates it at zlib's level, chunk by chunk, so memory
+// holds only what it compresses to. Reads are counted, so a file that grows
+// past the limit fails the write.
+DeflatedFile DeflateFile(const QString& path, qint64 maxBytes) {
+    DeflatedFile result;
+    QString reason;
+    const auto fail = [&](int systemError) {
+        if (reason.isEmpty())
+            reason = qt_error_string(systemError);
+        result.Failure = QStringLiteral("The file \"%1\" could not be read into the document (%2).").arg(path, reason);
+        result.Data.clear();
+        return result;
+    };
+    if (ZipTasks::Faulted(ZipTasks::Fault::ReadFile, path))
+        return fail(errno);
+    // Not blocking, so a file replaced by a pipe since it was listed cannot stall the write.
+    const int fd = ::open(Encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return fail(errno);
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode)) {
+        reason = QStringLiteral("it is no longer a regular file");
+        return fail(0);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    z_stream stream{};
+    // Negative window bits: a raw stream, as a zip entry holds it.
+    if (deflateInit2(&stream, int(DeflateLevel), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        reason = QStringLiteral("out of memory");
+        return fail(0);
+    }
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> ender(&stream, deflateEnd);
+    result.Data.reserve(qsizetype(deflateBound(&stream, uLong(std::min<qint64>(st.st_size, maxBytes)))));
+    const std::unique_ptr<char[]> buffer(new char[ChunkBytes]);
+    uLong crc = crc32(0, nullptr, 0);
+    qint64 read = 0;
+    for (bool end = false; !end;) {
+        const ssize_t got = ::read(fd, buffer.get(), ChunkBytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(errno);
+        read += got;
+        if (read > maxBytes) {
+            reason = QStringLiteral("it is larger than the %1 bytes a document entry may hold").arg(maxBytes);
+            return fail(0);
+        }
+        end = got == 0;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.get()), uInt(got));
+        stream.next_in = reinterpret_cast<Bytef*>(buffer.get());
+        stream.avail_in = uInt(got);
+        do {
+            if (result.Data.capacity() - result.Data.size() < ChunkBytes / 4)
+                result.Data.reserve(result.Data.size() + std::max<qsizetype>(result.Data.size() / 2, ChunkBytes));
+            const qsizetype before = result.Data.size();
+            const qsizetype room = result.Data.capacity() - before;
+            result.Data.resize(result.Data.capacity());
+            stream.next_out = reinterpret_cast<Bytef*>(result.Data.data() + before);
+            stream.avail_out = uInt(room);
+            const int status = deflate(&stream, end ? Z_FINISH : Z_NO_FLUSH);
+            result.Data.resize(before + room - qsizetype(stream.avail_out));
+            if (status == Z_STREAM_ERROR || (end && stream.avail_out != 0 && status != Z_STREAM_END)) {
+                reason = QStringLiteral("compressing it failed");
+                return fail(0);
+            }
+        } while (stream.avail_out == 0);
+    }
+    result.Size = quint64(read);
+    result.Crc = quint32(crc);
+    return result;
+}
+
+// Deflates the files of an archive being written on every core, a bounded
+// stretch ahead of the entry libzip writes, so the archive keeps its order
+// and memory holds only the compressed stretch.
+class ParallelDeflater {
 public:
-    FileSource(QString path, qint64 size, time_t mtime, qint64 maxBytes, QString& failure)
-        : _path(std::move(path)), _size(size), _mtime(mtime), _maxBytes(maxBytes), _failure(failure) {
+    struct File {
+        QString Path;
+        qint64 ListedSize = 0;
+        time_t Mtime = 0;
+        QFuture<DeflatedFile> Result;
+        std::optional<DeflatedFile> Taken;
+    };
+
+    explicit ParallelDeflater(qint64 maxEntryBytes) : _maxEntryBytes(maxEntryBytes) {
+        _pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    }
+    ~ParallelDeflater() { _pool.waitForDone(); }
+
+    qsizetype Add(const QString& path, qint64 size, time_t mtime) {
+        _files.push_back({path, size, mtime, {}, std::nullopt});
+        return qsizetype(_files.size()) - 1;
+    }
+    const File& At(qsizetype index) const { return _files[std::size_t(index)]; }
+
+    // The file at index, deflated; starts the next ones meanwhile.
+    const DeflatedFile& Get(qsizetype index) {
+        File& file = _files[std::size_t(index)];
+        if (!file.Taken) {
+            StartThrough(index);
+            file.Taken = file.Result.result();
+            file.Result = {};
+        }
+        return *file.Taken;
+    }
+
+    // libzip has written the entry: its bytes are no longer needed.
+    void Release(qsizetype index) {
+        File& file = _files[std::size_t(index)];
+        if (file.Taken) {
+            _bytesAhead -= file.ListedSize;
+            file.Taken.reset();
+        }
+    }
+
+private:
+    void StartThrough(qsizetype index) {
+        const qsizetype threads = _pool.maxThreadCount();
+        while (_started < qsizetype(_files.size()) &&
+               (_started <= index || (_started - index < 2 * threads && _bytesAhead < MaxBytesAhead))) {
+            File& file = _files[std::size_t(_started++)];
+            _bytesAhead += file.ListedSize;
+            file.Result = QtConcurrent::run(&_pool, DeflateFile, file.Path, _maxEntryBytes);
+        }
+    }
+
+    static constexpr qint64 MaxBytesAhead = qint64(256) << 20;
+    qint64 _maxEntryBytes;
+    std::vector<File> _files;
+    qsizetype _started = 0;
+    qint64 _bytesAhead = 0;
+    QThreadPool _pool;
+};
+
+// An entry's already deflated bytes, handed to libzip as they are: a source
+// that states its compression method, CRC and sizes is copied, not recompressed.
+class DeflatedSource {
+public:
+    DeflatedSource(ParallelDeflater& deflater, qsizetype index, QString& failure)
+        : _deflater(deflater), _index(index), _failure(failure) {
         zip_error_init(&_error);
     }
-    ~FileSource() {
-        Close();
+    ~DeflatedSource() {
+        _deflater.Release(_index);
         zip_error_fini(&_error);
     }
 
     static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-        auto* source = static_cast<FileSource*>(userdata);
+        auto* source = static_cast<DeflatedSource*>(userdata);
         switch (command) {
         case ZIP_SOURCE_OPEN:
-            return source->Open();
-        case ZIP_SOURCE_READ:
-            return source->Read(static_cast<char*>(data), length);
+            source->_offset = 0;
+            return source->Deflated() ? 0 : -1;
+        case ZIP_SOURCE_READ: {
+            const DeflatedFile* file = source->Deflated();
+            if (!file)
+                return -1;
+            const qsizetype count =
+                qsizetype(std::min<zip_uint64_t>(length, zip_uint64_t(file->Data.size() - source->_offset)));
+            std::memcpy(data, file->Data.constData() + source->_offset, size_t(count));
+            source->_offset += count;
+            return count;
+        }
         case ZIP_SOURCE_CLOSE:
-            source->Close();
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->_error);
             if (!st)
                 return -1;
+            const DeflatedFile* file = source->Deflated();
+            if (!file)
+                return -1;
             zip_stat_init(st);
-            st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-            st->size = zip_uint64_t(source->_size);
-            st->mtime = source->_mtime;
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
+            st->size = file->Size;
+            st->comp_size = zip_uint64_t(file->Data.size());
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = file->Crc;
+            st->mtime = source->_deflater.At(source->_index).Mtime;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
@@ -284,66 +454,23 @@ public:
     }
 
 private:
-    zip_int64_t Open() {
-        if (ZipTasks::Faulted(ZipTasks::Fault::ReadFile, _path))
-            return Fail(ZIP_ER_OPEN, errno);
-        // Not blocking, so a file replaced by a pipe since it was listed cannot stall the write.
-        _fd = ::open(Encoded(_path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (_fd < 0)
-            return Fail(ZIP_ER_OPEN, errno);
-        struct stat st {};
-        if (::fstat(_fd, &st) != 0)
-            return Fail(ZIP_ER_OPEN, errno);
-        if (!S_ISREG(st.st_mode)) {
-            _reason = QStringLiteral("it is no longer a regular file");
-            return Fail(ZIP_ER_OPEN, 0);
-        }
-        ::fcntl(_fd, F_SETFL, ::fcntl(_fd, F_GETFL) & ~O_NONBLOCK);
-        _read = 0;
-        return 0;
-    }
-
-    zip_int64_t Read(char* data, zip_uint64_t length) {
-        for (;;) {
-            const ssize_t got = ::read(_fd, data, size_t(std::min<zip_uint64_t>(length, ChunkBytes)));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return Fail(ZIP_ER_READ, errno);
-            _read += got;
-            if (_read > _maxBytes) {
-                _reason = QStringLiteral("it is larger than the %1 bytes a document entry may hold").arg(_maxBytes);
-                return Fail(ZIP_ER_READ, 0);
-            }
-            return got;
-        }
-    }
-
-    void Close() {
-        if (_fd >= 0)
-            ::close(_fd);
-        _fd = -1;
-    }
-
-    zip_int64_t Fail(int code, int systemError) {
-        if (_reason.isEmpty())
-            _reason = qt_error_string(systemError);
+    // Null, with the failure kept, when the file could not be read.
+    const DeflatedFile* Deflated() {
+        const DeflatedFile& file = _deflater.Get(_index);
+        if (file.Failure.isEmpty())
+            return &file;
         // The first failure is the one the user is told about.
         if (_failure.isEmpty())
-            _failure = QStringLiteral("The file \"%1\" could not be read into the document (%2).").arg(_path, _reason);
-        zip_error_set(&_error, code, systemError);
-        return -1;
+            _failure = file.Failure;
+        zip_error_set(&_error, ZIP_ER_READ, 0);
+        return nullptr;
     }
 
-    QString _path;
-    qint64 _size;
-    time_t _mtime;
-    qint64 _maxBytes;
+    ParallelDeflater& _deflater;
+    qsizetype _index;
     QString& _failure;
-    QString _reason;
     zip_error_t _error;
-    int _fd = -1;
-    qint64 _read = 0;
+    qsizetype _offset = 0;
 };
 
 // Every folder of a tree, so that the names of the files unpacked into them
@@ -376,10 +503,13 @@ void WriteZip(const StorageFolder& folder, const StorageFile& zipFile);
 } // namespace
 
 struct ZipOutput {
+    explicit ZipOutput(ZipLimits limits) : Limits(limits), Deflater(limits.MaxEntryBytes) {}
+    ZipLimits Limits;
     // Set by the first file that could not be read; it outlives the sources.
     QString ReadFailure;
+    // Declared before the archive, whose sources use it until the archive is gone.
+    ParallelDeflater Deflater;
     std::unique_ptr<zip, ZipDiscard> Archive;
-    ZipLimits Limits;
     qint64 Entries = 0;
     qint64 Bytes = 0;
 };
@@ -456,9 +586,9 @@ bool ZipTasks::AddZipFolderToEntry(ZipOutput& archive, const StorageFolder& fold
             throw Failure(QStringLiteral("The working folder holds more than the %1 bytes a document may hold.")
                               .arg(archive.Limits.MaxTotalBytes));
 
-        auto source = std::make_unique<FileSource>(file.Path(), st.st_size, st.st_mtime, archive.Limits.MaxEntryBytes,
-                                                   archive.ReadFailure);
-        zip_source_t* zipSource = zip_source_function(archive.Archive.get(), &FileSource::Callback, source.get());
+        const qsizetype deflated = archive.Deflater.Add(file.Path(), st.st_size, st.st_mtime);
+        auto source = std::make_unique<DeflatedSource>(archive.Deflater, deflated, archive.ReadFailure);
+        zip_source_t* zipSource = zip_source_function(archive.Archive.get(), &DeflatedSource::Callback, source.get());
         if (!zipSource)
             throw Failure(QStringLiteral("The file \"%1\" could not be added to the document (%2).")
                               .arg(file.Path(), QString::fromUtf8(zip_strerror(archive.Archive.get()))));
@@ -513,8 +643,7 @@ void WriteZip(const StorageFolder& folder, const StorageFile& zipFile) {
         throw fail(qt_error_string(errno));
 
     {
-        ZipOutput output;
-        output.Limits = ZipTasks::Limits();
+        ZipOutput output(ZipTasks::Limits());
         int code = 0;
         output.Archive.reset(zip_open(Encoded(tempPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
         if (!output.Archive)

@@ -6,6 +6,7 @@
 #include "canvas/Tools/LassoSelector.h"
 #include "canvas/Tools/PointEraser.h"
 #include "platform/core/FireAndForget.h"
+#include "platform/ink/InkRenderer.h"
 #include "platform/ink/InkStrokeBuilder.h"
 #include "platform/ui/CanvasDrawingSession.h"
 #include "platform/ui/CanvasVirtualControl.h"
@@ -15,9 +16,12 @@
 #include "shell/Global.h"
 
 #include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcInkSurface, "mq.canvas.ink")
 
@@ -31,8 +35,49 @@ namespace {
 // than this many pen sizes.
 constexpr double WidestOutline = 1.125;
 
+// Tiles drawn side by side at once, at most: enough for every core, few
+// enough that their pixels stay small at any zoom.
+constexpr std::size_t TilesPerBatch = 64;
+
 QString ActivePageId() {
     return LoadedDrawingBook::Book ? LoadedDrawingBook::Book->ActivePageId() : QString();
+}
+
+// Two strokes draw the same ink when they share their points, their looks and
+// their place.
+bool DrawsTheSame(const platform::InkStroke& a, const platform::InkStroke& b) {
+    return a.PointData() == b.PointData() && a.PointTransform() == b.PointTransform() &&
+           a.DrawingAttributes() == b.DrawingAttributes();
+}
+
+// The strokes whose ink differs between two pictures of a page: those only
+// one of them draws, and those drawn in another order relative to the rest
+// (of two strokes that swapped places the later one in `after` is counted,
+// which is enough to cover where they overlap).
+QList<InkStrokePtr> ChangedStrokes(const QList<InkStrokePtr>& before, const QList<InkStrokePtr>& after) {
+    std::unordered_multimap<const platform::InkPointList*, qsizetype> unmatched;
+    unmatched.reserve(static_cast<std::size_t>(before.size()));
+    for (qsizetype i = 0; i < before.size(); ++i)
+        unmatched.emplace(before[i]->PointData().get(), i);
+    QList<InkStrokePtr> changed;
+    qsizetype latest = -1;
+    for (const InkStrokePtr& stroke : after) {
+        auto [first, last] = unmatched.equal_range(stroke->PointData().get());
+        auto match =
+            std::find_if(first, last, [&](const auto& item) { return DrawsTheSame(*before[item.second], *stroke); });
+        if (match == last) {
+            changed.append(stroke);
+            continue;
+        }
+        const qsizetype index = match->second;
+        unmatched.erase(match);
+        if (index < latest)
+            changed.append(stroke);
+        latest = std::max(latest, index);
+    }
+    for (const auto& item : unmatched)
+        changed.append(before[item.second]);
+    return changed;
 }
 
 } // namespace
@@ -83,6 +128,8 @@ void RenderManager::ReplaceStrokes(const QList<InkStrokePtr>& strokes) {
     InkContainer.AddStrokes(strokes);
     if (Eraser)
         Eraser->RecordPending = true;
+    // The page shown before keeps no outlines: only the shown one is drawn again and again.
+    platform::InkRenderer::KeepOutlinesOnly(strokes);
     Invalidate();
 }
 
@@ -106,8 +153,9 @@ void RenderManager::Zoom(float z) {
     // A scale of zero (a page not yet laid out) would leave no pixels to draw into.
     if (!std::isfinite(z) || z <= 0)
         return;
+    // A new scale makes a new tile grid, which asks for the whole picture
+    // once; the same scale (the view scrolled) leaves the tiles as they are.
     VirtualCanvas->SetDpiScale(z);
-    Invalidate();
 }
 
 void RenderManager::StateChange(const StateChangeEventArgs& e) {
@@ -119,6 +167,7 @@ void RenderManager::StateChange(const StateChangeEventArgs& e) {
     if (!record || record->PageId != ActivePageId())
         return;
     RecordFromStateChange(TakeInkSnapshot(), e.Type);
+    const QList<InkStrokePtr> shown = ShownStrokes();
     InkContainer.RestoreSnapshot(record->Snapshot());
     IsModified = true;
     // The restored strokes are unselected, whatever the lasso still shows.
@@ -126,7 +175,7 @@ void RenderManager::StateChange(const StateChangeEventArgs& e) {
     if (Selector)
         Selector->CancelSelection();
     emit OnContentModified(this, ContentModificationType::InkStrokes);
-    Invalidate();
+    InvalidateStrokes(ChangedStrokes(shown, InkContainer.GetStrokes()));
 }
 
 void RenderManager::RecordInkStrokeState() {
@@ -236,11 +285,31 @@ bool RenderManager::AddInkCircle(const platform::InkAnalysisInkDrawing& drawing)
 }
 
 void RenderManager::My2dCanvasControl_RegionsInvalidated(const QList<QRectF>& invalidatedRegions, QRectF) {
+    // Tile by tile, several at once on the worker threads while this one
+    // waits: nothing changes the strokes meanwhile, each tile has pixels of
+    // its own, and the tiles take their pixels back here.
+    const QList<InkStrokePtr> strokes = ShownStrokes();
+    const double side = platform::CanvasVirtualControl::TileSize / VirtualCanvas->PixelScale();
+    const double snap = 1e-6 * side;
+    std::vector<std::unique_ptr<platform::CanvasDrawingSession>> sessions;
+    const auto drawBatch = [&sessions, &strokes] {
+        QtConcurrent::blockingMap(sessions, [&strokes](std::unique_ptr<platform::CanvasDrawingSession>& session) {
+            session->Clear(Qt::transparent);
+            session->DrawInk(strokes);
+        });
+        sessions.clear();
+    };
     for (const QRectF& region : invalidatedRegions) {
-        const std::unique_ptr<platform::CanvasDrawingSession> session = VirtualCanvas->CreateDrawingSession(region);
-        session->Clear(Qt::transparent);
-        session->DrawInk(HasSelection ? UnselectedStrokes : InkContainer.GetStrokes());
+        for (double top = region.top(); top < region.bottom() - snap; top += side) {
+            for (double left = region.left(); left < region.right() - snap; left += side) {
+                const QRectF tile = QRectF(left, top, side, side) & region;
+                sessions.push_back(VirtualCanvas->CreateDrawingSession(tile));
+                if (sessions.size() == TilesPerBatch)
+                    drawBatch();
+            }
+        }
     }
+    drawBatch();
 }
 
 void RenderManager::PointEraser_StrokesErased(QObject*, const StrokesErasedEventArgs& args) {
@@ -269,6 +338,7 @@ void RenderManager::EraserOnRecordInkStrokeState(QObject*, const StrokesErasedEv
 void RenderManager::DoSelection(const QList<QPointF>& points) {
     const QRectF rect = points.size() == 2 ? InkContainer.SelectWithLine(points[0], points[1])
                                            : InkContainer.SelectWithPolyLine(points);
+    const QList<InkStrokePtr> shown = ShownStrokes();
     HasSelection = !rect.isEmpty();
     UnselectedStrokes = {};
     QList<InkStrokePtr> selected;
@@ -276,7 +346,8 @@ void RenderManager::DoSelection(const QList<QPointF>& points) {
         (stroke->Selected() ? selected : UnselectedStrokes).append(stroke->Clone());
     if (Selector)
         platform::FireAndForget(Selector->DrawBoundingRect(rect, selected), "showing the ink selection");
-    Invalidate();
+    // The selected strokes leave the tiles for the box: only where they were is drawn again.
+    InvalidateStrokes(ChangedStrokes(shown, ShownStrokes()));
 }
 
 void RenderManager::MoveStarted() {
@@ -289,6 +360,7 @@ void RenderManager::RemoveSelection() {
     if (!HasSelection &&
         std::none_of(strokes.begin(), strokes.end(), [](const InkStrokePtr& stroke) { return stroke->Selected(); }))
         return;
+    const QList<InkStrokePtr> shown = ShownStrokes();
     QList<InkStrokePtr> moved;
     for (const InkStrokePtr& stroke : InkContainer.GetStrokes()) {
         if (stroke->Selected())
@@ -298,7 +370,8 @@ void RenderManager::RemoveSelection() {
     InkContainer.AddStrokes(moved);
     HasSelection = false;
     IsModified = true;
-    Invalidate();
+    // The strokes come back onto the tiles where they now lie, over the rest.
+    InvalidateStrokes(ChangedStrokes(shown, InkContainer.GetStrokes()));
 }
 
 void RenderManager::CopySelection() {

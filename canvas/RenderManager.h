@@ -92,6 +92,10 @@ private:
 
     // Every change of the page's ink reaches the open book through this.
     void AnnounceInkChange();
+    // What the tiles show: the unselected strokes while a selection is in force.
+    QList<platform::InkStrokePtr> ShownStrokes() const {
+        return HasSelection ? UnselectedStrokes : InkContainer.GetStrokes();
+    }
     void Invalidate();
     // Redraws only what the strokes cover, with room for the widest outline
     // the renderer draws for their pen.

@@ -1,5 +1,4 @@
 #include "book/DrawingPersistence.h"
-#include "book/ImageUtils.h"
 #include "book/LoadedDrawingBook.h"
 #include "book/PageImageGenerator.h"
 #include "book/StateRecorder.h"
@@ -20,19 +19,11 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
-#include <unordered_map>
 
 namespace mq {
 
 namespace {
 Q_LOGGING_CATEGORY(lcPages, "marqueboard.mainpage.pages")
-
-// Thumbnails are drawn off the UI thread and may finish out of order: only
-// the newest request for a page may store its picture.
-std::unordered_map<const DrawingPage*, quint64>& ThumbnailRequests() {
-    static std::unordered_map<const DrawingPage*, quint64> requests;
-    return requests;
-}
 
 void SetPageButtonEnabled(ToolbarImageButton* button, bool enabled) {
     if (!button)
@@ -70,7 +61,9 @@ QCoro::Task<void> MainPage::SaveCurrentPage(PageSaveTarget target) {
 
     bool takenOver = false;
     if (ink && RenderManager->IsModified) {
-        page->SetInkStrokes(RenderManager->InkContainer.GetStrokes());
+        // A snapshot shares every stroke the last take-over or undo record froze
+        // already, so this costs the strokes changed since, not the page.
+        page->SetInkStrokes(RenderManager->InkContainer.TakeSnapshot());
         takenOver = true;
     }
     if (background) {
@@ -87,15 +80,7 @@ QCoro::Task<void> MainPage::SaveCurrentPage(PageSaveTarget target) {
 QCoro::Task<void> MainPage::UpdateThumbnail(DrawingPagePtr page) {
     if (!page)
         co_return;
-    const quint64 request = ++ThumbnailRequests()[page.get()];
-    platform::WriteableBitmap thumbnail =
-        co_await ImageUtils::CreateThumbnailFast(page->InkStrokes(), page->SavedBackgroundImage);
-    auto& requests = ThumbnailRequests();
-    const auto newest = requests.find(page.get());
-    if (newest == requests.end() || newest->second != request)
-        co_return;
-    requests.erase(newest);
-    page->SetThumbnail(thumbnail);
+    co_await LoadedDrawingBook::RefreshThumbnail(page);
 }
 
 QCoro::Task<void> MainPage::SaveDrawingPageToFile(QString pageId) {

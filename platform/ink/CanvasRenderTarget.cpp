@@ -57,7 +57,7 @@ void CanvasRenderTarget::DrawInk(const QList<InkStrokePtr>& strokes) {
     QPainter painter(&_bitmap);
     if (_units == CanvasUnits::Dips)
         painter.scale(_dpi / 96, _dpi / 96);
-    InkRenderer::DrawInk(painter, strokes);
+    InkRenderer::DrawInk(painter, strokes, InkRenderer::OutlineCaching::UseOnly);
 }
 
 } // namespace mq::platform

@@ -30,7 +30,9 @@ public:
     // Draws the image with its top-left at the point. The image counts as
     // 96 dpi: in dips it covers its pixel size in dips, in pixels its pixel size.
     void DrawImage(const QImage& image, QPointF topLeft = QPointF());
-    // Draws the strokes (page coordinates in dips) with the one stroke renderer.
+    // Draws the strokes (page coordinates in dips) with the one stroke renderer,
+    // from cached outlines where the screen has them; what it builds for
+    // other strokes is not kept.
     void DrawInk(const QList<InkStrokePtr>& strokes);
 
     // The pixels, in the bitmap format. Empty when the target has no pixels.

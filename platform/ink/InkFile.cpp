@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <zlib.h>
 
@@ -24,11 +25,30 @@ constexpr quint8 Trailer = 0x3B;
 constexpr quint8 ColorTableFlag = 0x80;
 constexpr qsizetype MaxSubBlockBytes = 255;
 
-constexpr quint32 FormatVersion = 1;
+// Version 1 held every point as raw doubles and floats; version 2 adds a
+// compact point encoding per stroke. Both are read.
+constexpr quint32 Version1 = 1;
+constexpr quint32 Version2 = 2;
+constexpr quint32 FormatVersion = Version2;
 // Colour, size, tip, flags, transform and point count.
 constexpr qsizetype StrokeHeaderBytes = 4 + 2 * 8 + 1 + 1 + 6 * 8 + 4;
+// Version 2 adds the point encoding.
+constexpr qsizetype Version2StrokeHeaderBytes = StrokeHeaderBytes + 1;
 // x, y, pressure, tiltX, tiltY, timestamp.
 constexpr qsizetype PointBytes = 2 * 8 + 3 * 4 + 8;
+// Six varints of at least one byte each.
+constexpr qsizetype CompactPointMinBytes = 6;
+
+// Points as version 1 stored them, kept for strokes the compact grid cannot hold.
+constexpr quint8 PointsExact = 0;
+// Columns of zigzag varint deltas, each from the previous point (the first
+// from zero): positions on a grid of 1/256 page unit, so within 1/512 of
+// where they were, far below what any zoom shows; pressure and tilt as their
+// float bit patterns and timestamps whole, so those come back exactly.
+constexpr quint8 PointsCompact = 1;
+constexpr double GridStepsPerUnit = 256;
+// Keeps grid values and their differences far inside 64 bits, and exact as doubles.
+constexpr double MaxGridCoordinate = double(qint64(1) << 31);
 constexpr qsizetype VersionBytes = 4;
 constexpr qsizetype CountBytes = 4;
 constexpr qsizetype CrcBytes = 4;
@@ -63,6 +83,15 @@ public:
     void F32(float value) { U32(std::bit_cast<quint32>(value)); }
     void F64(double value) { U64(std::bit_cast<quint64>(value)); }
     void Bytes(QByteArrayView bytes) { _out.append(bytes); }
+    void VarUInt(quint64 value) {
+        while (value >= 0x80) {
+            U8(static_cast<quint8>(value | 0x80));
+            value >>= 7;
+        }
+        U8(static_cast<quint8>(value));
+    }
+    // Zigzag, so small differences of either sign take one or two bytes.
+    void VarInt(qint64 value) { VarUInt((static_cast<quint64>(value) << 1) ^ static_cast<quint64>(value >> 63)); }
 
 private:
     template <typename T> void Raw(T value) { _out.append(reinterpret_cast<const char*>(&value), sizeof value); }
@@ -91,6 +120,24 @@ public:
     quint64 U64() { return Raw<quint64>(); }
     float FiniteF32() { return Finite(std::bit_cast<float>(U32())); }
     double FiniteF64() { return Finite(std::bit_cast<double>(U64())); }
+
+    // Little-endian base-128; more than fits in 64 bits is damage.
+    quint64 VarUInt() {
+        quint64 value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const quint8 byte = U8();
+            if (shift == 63 && byte > 1)
+                Damaged();
+            value |= quint64(byte & 0x7F) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+        Damaged();
+    }
+    qint64 VarInt() {
+        const quint64 zigzag = VarUInt();
+        return static_cast<qint64>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
+    }
 
 private:
     template <typename T> T Raw() {
@@ -134,6 +181,52 @@ bool IsWritable(const InkStroke& stroke) {
 
 namespace {
 
+qint64 GridValue(double value) {
+    return static_cast<qint64>(std::llround(value * GridStepsPerUnit));
+}
+
+// Whether the compact grid holds every position of the stroke; the values
+// were already checked finite.
+bool FitsTheGrid(const InkPointList& points) {
+    return std::all_of(points.begin(), points.end(), [](const InkPoint& p) {
+        return std::abs(p.Position.x()) <= MaxGridCoordinate && std::abs(p.Position.y()) <= MaxGridCoordinate;
+    });
+}
+
+template <typename Value> void WriteColumn(LittleEndianWriter& out, const InkPointList& points, Value value) {
+    qint64 previous = 0;
+    for (const InkPoint& p : points) {
+        const qint64 current = value(p);
+        out.VarInt(current - previous);
+        previous = current;
+    }
+}
+
+void WriteCompactPoints(LittleEndianWriter& out, const InkPointList& points) {
+    WriteColumn(out, points, [](const InkPoint& p) { return GridValue(p.Position.x()); });
+    WriteColumn(out, points, [](const InkPoint& p) { return GridValue(p.Position.y()); });
+    WriteColumn(out, points, [](const InkPoint& p) { return qint64(std::bit_cast<quint32>(p.Pressure)); });
+    WriteColumn(out, points, [](const InkPoint& p) { return qint64(std::bit_cast<quint32>(p.TiltX)); });
+    WriteColumn(out, points, [](const InkPoint& p) { return qint64(std::bit_cast<quint32>(p.TiltY)); });
+    // Wrapping differences, so any timestamps come back as they were.
+    quint64 previous = 0;
+    for (const InkPoint& p : points) {
+        out.VarInt(static_cast<qint64>(p.Timestamp - previous));
+        previous = p.Timestamp;
+    }
+}
+
+void WriteExactPoints(LittleEndianWriter& out, const InkPointList& points) {
+    for (const InkPoint& p : points) {
+        out.F64(p.Position.x());
+        out.F64(p.Position.y());
+        out.F32(p.Pressure);
+        out.F32(p.TiltX);
+        out.F32(p.TiltY);
+        out.U64(p.Timestamp);
+    }
+}
+
 void WriteStroke(LittleEndianWriter& out, const InkStroke& stroke) {
     const InkDrawingAttributes& a = stroke.DrawingAttributes();
     out.U32(a.Color.rgba());
@@ -146,15 +239,13 @@ void WriteStroke(LittleEndianWriter& out, const InkStroke& stroke) {
     for (double m : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
         out.F64(m);
     const InkPointList& points = stroke.GetInkPoints();
+    const bool compact = FitsTheGrid(points);
+    out.U8(compact ? PointsCompact : PointsExact);
     out.U32(static_cast<quint32>(points.size()));
-    for (const InkPoint& p : points) {
-        out.F64(p.Position.x());
-        out.F64(p.Position.y());
-        out.F32(p.Pressure);
-        out.F32(p.TiltX);
-        out.F32(p.TiltY);
-        out.U64(p.Timestamp);
-    }
+    if (compact)
+        WriteCompactPoints(out, points);
+    else
+        WriteExactPoints(out, points);
 }
 
 QByteArray WritePayload(const QList<InkStrokePtr>& strokes, int* leftOut) {
@@ -170,7 +261,8 @@ QByteArray WritePayload(const QList<InkStrokePtr>& strokes, int* leftOut) {
             ++refused;
             continue;
         }
-        size += StrokeHeaderBytes + PointBytes * static_cast<qsizetype>(stroke->GetInkPoints().size());
+        // Enough for most handwriting; the array grows for the rest.
+        size += Version2StrokeHeaderBytes + 12 * static_cast<qsizetype>(stroke->GetInkPoints().size());
         writable.append(stroke.get());
     }
     if (writable.size() > MaxStrokes)
@@ -189,7 +281,66 @@ QByteArray WritePayload(const QList<InkStrokePtr>& strokes, int* leftOut) {
     return payload;
 }
 
-InkStrokePtr ReadStroke(LittleEndianReader& in) {
+void ReadExactPoints(LittleEndianReader& in, InkPointList& points, quint32 count) {
+    if (count > in.Remaining() / PointBytes)
+        Damaged();
+    points.resize(count);
+    for (InkPoint& p : points) {
+        const double x = in.FiniteF64();
+        const double y = in.FiniteF64();
+        p.Position = QPointF(x, y);
+        p.Pressure = in.FiniteF32();
+        p.TiltX = in.FiniteF32();
+        p.TiltY = in.FiniteF32();
+        p.Timestamp = in.U64();
+    }
+}
+
+// Sums the deltas of one column, refusing any value outside [low, high]
+// before it can overflow.
+template <typename Store>
+void ReadColumn(LittleEndianReader& in, InkPointList& points, qint64 low, qint64 high, Store store) {
+    const qint64 maxStep = high - low;
+    qint64 value = 0;
+    for (InkPoint& p : points) {
+        const qint64 delta = in.VarInt();
+        if (delta < -maxStep || delta > maxStep)
+            Damaged();
+        value += delta;
+        if (value < low || value > high)
+            Damaged();
+        store(p, value);
+    }
+}
+
+float FiniteFloatBits(qint64 bits) {
+    const float value = std::bit_cast<float>(static_cast<quint32>(bits));
+    if (!std::isfinite(value))
+        Damaged();
+    return value;
+}
+
+void ReadCompactPoints(LittleEndianReader& in, InkPointList& points, quint32 count) {
+    if (count > in.Remaining() / CompactPointMinBytes)
+        Damaged();
+    points.resize(count);
+    const qint64 maxGrid = GridValue(MaxGridCoordinate);
+    ReadColumn(in, points, -maxGrid, maxGrid,
+               [](InkPoint& p, qint64 v) { p.Position.setX(double(v) / GridStepsPerUnit); });
+    ReadColumn(in, points, -maxGrid, maxGrid,
+               [](InkPoint& p, qint64 v) { p.Position.setY(double(v) / GridStepsPerUnit); });
+    constexpr qint64 maxBits = std::numeric_limits<quint32>::max();
+    ReadColumn(in, points, 0, maxBits, [](InkPoint& p, qint64 v) { p.Pressure = FiniteFloatBits(v); });
+    ReadColumn(in, points, 0, maxBits, [](InkPoint& p, qint64 v) { p.TiltX = FiniteFloatBits(v); });
+    ReadColumn(in, points, 0, maxBits, [](InkPoint& p, qint64 v) { p.TiltY = FiniteFloatBits(v); });
+    quint64 timestamp = 0;
+    for (InkPoint& p : points) {
+        timestamp += static_cast<quint64>(in.VarInt());
+        p.Timestamp = timestamp;
+    }
+}
+
+InkStrokePtr ReadStroke(LittleEndianReader& in, quint32 version) {
     InkDrawingAttributes a;
     a.Color = QColor::fromRgba(in.U32());
     const double width = in.FiniteF64();
@@ -218,22 +369,17 @@ InkStrokePtr ReadStroke(LittleEndianReader& in) {
         value = in.FiniteF64();
     const QTransform transform(m[0], m[1], m[2], m[3], m[4], m[5]);
 
+    const quint8 encoding = version == Version1 ? PointsExact : in.U8();
+    if (encoding != PointsExact && encoding != PointsCompact)
+        Damaged();
     const quint32 count = in.U32();
-    if (count > static_cast<quint32>(MaxPointsPerStroke) || count > in.Remaining() / PointBytes)
+    if (count > static_cast<quint32>(MaxPointsPerStroke))
         Damaged();
     auto points = std::make_shared<InkPointList>();
-    points->reserve(count);
-    for (quint32 i = 0; i < count; ++i) {
-        InkPoint p;
-        const double x = in.FiniteF64();
-        const double y = in.FiniteF64();
-        p.Position = QPointF(x, y);
-        p.Pressure = in.FiniteF32();
-        p.TiltX = in.FiniteF32();
-        p.TiltY = in.FiniteF32();
-        p.Timestamp = in.U64();
-        points->push_back(p);
-    }
+    if (encoding == PointsCompact)
+        ReadCompactPoints(in, *points, count);
+    else
+        ReadExactPoints(in, *points, count);
     return std::make_shared<InkStroke>(std::move(points), a, transform);
 }
 
@@ -245,15 +391,17 @@ QList<InkStrokePtr> ReadPayload(QByteArrayView payload) {
         Damaged();
 
     LittleEndianReader in(body);
-    if (in.U32() != FormatVersion)
+    const quint32 version = in.U32();
+    if (version != Version1 && version != Version2)
         Damaged();
     const quint32 count = in.U32();
-    if (count > static_cast<quint32>(MaxStrokes) || count > in.Remaining() / StrokeHeaderBytes)
+    const qsizetype headerBytes = version == Version1 ? StrokeHeaderBytes : Version2StrokeHeaderBytes;
+    if (count > static_cast<quint32>(MaxStrokes) || count > in.Remaining() / headerBytes)
         Damaged();
     QList<InkStrokePtr> strokes;
     strokes.reserve(count);
     for (quint32 i = 0; i < count; ++i)
-        strokes.push_back(ReadStroke(in));
+        strokes.push_back(ReadStroke(in, version));
     if (!in.AtEnd())
         Damaged();
     return strokes;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace mq::platform::InkRenderer {
@@ -32,29 +33,167 @@ struct OutlineKey {
     friend bool operator==(const OutlineKey&, const OutlineKey&) = default;
 };
 
-// QPainterPath fills some caches of its own lazily (its bounds, what the
-// painter fills from), inside the data its copies share, so two threads using
-// copies of one path could race on them. A cached outline is therefore never
-// drawn or measured itself: what is drawn or handed out is a copy of its
-// elements, made by reading them, which is safe from any thread.
-QPainterPath Unshared(const QPainterPath& path) {
-    QPainterPath copy;
-    copy.setFillRule(path.fillRule());
-    copy.addPath(path);
-    return copy;
+// An outline in the space of the stored points, flattened once into closed
+// polygons of floats relative to its corner: far smaller than a path, and
+// filled without the painter copying or flattening anything. Never changed
+// once built, so any thread may draw it.
+struct Shape {
+    QPointF Origin;
+    // x, y pairs, every polygon after the other.
+    std::vector<float> Coordinates;
+    // Where each polygon starts, in points.
+    std::vector<std::uint32_t> Starts;
+    // Around every point, for cheap culling.
+    QRectF Bounds;
+
+    std::size_t PointCount() const { return Coordinates.size() / 2; }
+    QPointF PointAt(std::size_t i) const { return Origin + QPointF(Coordinates[2 * i], Coordinates[2 * i + 1]); }
+    bool IsEmpty() const { return Starts.empty(); }
+};
+using ShapePtr = std::shared_ptr<const Shape>;
+
+// Curves are flattened to within this many page units: a sixth of a pixel
+// at the largest scale the canvas renders at.
+constexpr double FlatteningTolerance = 0.02;
+constexpr int MaxPiecesPerCurve = 256;
+
+ShapePtr Flatten(const QPainterPath& path) {
+    auto shape = std::make_shared<Shape>();
+    if (path.isEmpty())
+        return shape;
+    const QRectF around = path.controlPointRect();
+    shape->Origin = around.topLeft();
+    std::vector<QPointF> polygon;
+    const auto finish = [&] {
+        // A closing line back to the start adds nothing to a polygon.
+        if (polygon.size() > 1 && polygon.back() == polygon.front())
+            polygon.pop_back();
+        if (polygon.size() >= 3) {
+            shape->Starts.push_back(static_cast<std::uint32_t>(shape->PointCount()));
+            for (const QPointF& point : polygon) {
+                shape->Coordinates.push_back(static_cast<float>(point.x() - shape->Origin.x()));
+                shape->Coordinates.push_back(static_cast<float>(point.y() - shape->Origin.y()));
+            }
+        }
+        polygon.clear();
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element& element = path.elementAt(i);
+        switch (element.type) {
+        case QPainterPath::MoveToElement:
+            finish();
+            polygon.emplace_back(element.x, element.y);
+            break;
+        case QPainterPath::LineToElement:
+            polygon.emplace_back(element.x, element.y);
+            break;
+        case QPainterPath::CurveToElement: {
+            if (i + 2 >= path.elementCount() || polygon.empty())
+                break;
+            const QPointF p0 = polygon.back();
+            const QPointF c1 = element;
+            const QPointF c2 = path.elementAt(i + 1);
+            const QPointF p3 = path.elementAt(i + 2);
+            i += 2;
+            // A cubic's chords stray at most 3/4 of its largest second difference over pieces².
+            const QPointF d1 = p0 - 2 * c1 + c2;
+            const QPointF d2 = c1 - 2 * c2 + p3;
+            const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+            const int pieces = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * bend / FlatteningTolerance))), 1,
+                                          MaxPiecesPerCurve);
+            for (int k = 1; k <= pieces; ++k) {
+                const double t = static_cast<double>(k) / pieces;
+                const double u = 1 - t;
+                polygon.push_back(u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3);
+            }
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    finish();
+    QRectF box;
+    if (!shape->IsEmpty()) {
+        double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+        for (std::size_t i = 0; i < shape->PointCount(); ++i) {
+            const QPointF point = shape->PointAt(i);
+            left = std::min(left, point.x());
+            right = std::max(right, point.x());
+            top = std::min(top, point.y());
+            bottom = std::max(bottom, point.y());
+        }
+        box = QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
+    shape->Bounds = box;
+    return shape;
 }
 
-// An outline in the space of the stored points, with the rectangle around its
-// control points for cheap culling. From the cache, the path is the shared one
-// (see Unshared).
-struct Outline {
-    QPainterPath Path;
-    QRectF Bounds;
-};
+// The shape as a path of closed polygons, mapped by the transform.
+QPainterPath ShapePath(const Shape& shape, const QTransform& transform = QTransform()) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const std::size_t count = shape.PointCount();
+    for (std::size_t s = 0; s < shape.Starts.size(); ++s) {
+        const std::size_t from = shape.Starts[s];
+        const std::size_t to = s + 1 < shape.Starts.size() ? shape.Starts[s + 1] : count;
+        path.moveTo(transform.map(shape.PointAt(from)));
+        for (std::size_t i = from + 1; i < to; ++i)
+            path.lineTo(transform.map(shape.PointAt(i)));
+        path.closeSubpath();
+    }
+    return path;
+}
+
+// Whether the transform keeps horizontal and vertical lines so.
+bool KeepsAxes(const QTransform& t) {
+    if (t.type() >= QTransform::TxProject)
+        return false;
+    return (t.m12() == 0 && t.m21() == 0) || (t.m11() == 0 && t.m22() == 0);
+}
+
+// Fills the shape with the painter's brush, under its transform. The raster
+// engine fills one polygon far faster than a path, so the polygons are joined
+// into one: from the first polygon's start a bridge runs across and then
+// along the other axis to each polygon's start and back the same way. Each
+// bridge edge meets its reverse, and axis-aligned edges are rasterised
+// exactly, so they cancel to nothing and the fill is the path's.
+void FillShape(QPainter& painter, const Shape& shape) {
+    if (shape.IsEmpty())
+        return;
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || !KeepsAxes(painter.deviceTransform())) {
+        painter.drawPath(ShapePath(shape));
+        return;
+    }
+    thread_local std::vector<QPointF> joined;
+    joined.clear();
+    const std::size_t count = shape.PointCount();
+    joined.reserve(count + 4 * shape.Starts.size() + 1);
+    const QPointF anchor = shape.PointAt(0);
+    for (std::size_t s = 0; s < shape.Starts.size(); ++s) {
+        const std::size_t from = shape.Starts[s];
+        const std::size_t to = s + 1 < shape.Starts.size() ? shape.Starts[s + 1] : count;
+        const QPointF start = shape.PointAt(from);
+        const QPointF corner(start.x(), anchor.y());
+        if (s > 0) {
+            joined.push_back(corner);
+            joined.push_back(start);
+        }
+        for (std::size_t i = from; i < to; ++i)
+            joined.push_back(shape.PointAt(i));
+        joined.push_back(start);
+        if (s > 0) {
+            joined.push_back(corner);
+            joined.push_back(anchor);
+        }
+    }
+    painter.drawPolygon(joined.data(), static_cast<int>(joined.size()), Qt::WindingFill);
+}
 
 struct CachedOutline {
     OutlineKey Key;
-    Outline Shape;
+    ShapePtr Shape;
 };
 
 struct CacheEntry {
@@ -75,28 +214,24 @@ constexpr std::size_t MinSweepSize = 1024;
 // outlines are built outside it.
 class OutlineCache {
 public:
-    Outline Find(const InkStroke& stroke) {
+    ShapePtr Find(const InkStroke& stroke, OutlineCaching caching) {
         const std::shared_ptr<const InkPointList>& points = stroke.PointData();
         const OutlineKey key(stroke.DrawingAttributes());
-        std::optional<Outline> hit;
         {
             std::lock_guard lock(_mutex);
             const auto found = _table.find(points.get());
             if (found != _table.end() && IsFor(found->second, points)) {
                 for (const CachedOutline& cached : found->second.Outlines) {
                     if (cached.Key == key)
-                        hit = cached.Shape;
+                        return cached.Shape;
                 }
             }
         }
-        if (hit)
-            return *hit;
 
-        Outline built;
-        built.Path = InkOutline::Build(*points, stroke.DrawingAttributes());
-        // Measured before anyone else can see it.
-        built.Bounds = built.Path.controlPointRect();
+        ShapePtr built = Flatten(InkOutline::Build(*points, stroke.DrawingAttributes()));
         _built.fetch_add(1, std::memory_order_relaxed);
+        if (caching == OutlineCaching::UseOnly)
+            return built;
 
         std::lock_guard lock(_mutex);
         auto [slot, added] = _table.try_emplace(points.get());
@@ -114,6 +249,30 @@ public:
         if (added && _table.size() >= _sweepAt)
             Sweep();
         return built;
+    }
+
+    void KeepOnly(const QList<InkStrokePtr>& strokes) {
+        std::unordered_set<const InkPointList*> kept;
+        kept.reserve(static_cast<std::size_t>(strokes.size()));
+        for (const InkStrokePtr& stroke : strokes) {
+            if (stroke)
+                kept.insert(stroke->PointData().get());
+        }
+        std::lock_guard lock(_mutex);
+        std::erase_if(_table,
+                      [&kept](const auto& item) { return item.second.Points.expired() || !kept.contains(item.first); });
+        _sweepAt = std::max(MinSweepSize, 2 * _table.size());
+    }
+
+    bool Holds(const InkStroke& stroke) {
+        const std::shared_ptr<const InkPointList>& points = stroke.PointData();
+        const OutlineKey key(stroke.DrawingAttributes());
+        std::lock_guard lock(_mutex);
+        const auto found = _table.find(points.get());
+        if (found == _table.end() || !IsFor(found->second, points))
+            return false;
+        return std::any_of(found->second.Outlines.begin(), found->second.Outlines.end(),
+                           [&key](const CachedOutline& cached) { return cached.Key == key; });
     }
 
     std::uint64_t Built() const { return _built.load(std::memory_order_relaxed); }
@@ -158,7 +317,7 @@ constexpr qint64 MaxLayerPixels = qint64(64) * 1024 * 1024;
 
 struct Item {
     const InkStroke* Stroke;
-    Outline Shape;
+    ShapePtr Outline;
 };
 
 // The part of the device the painter can reach, in device pixels; an
@@ -214,7 +373,7 @@ bool DrawHighlighterLayer(QPainter& painter, const std::vector<Item>& highlighte
             const QColor& color = item.Stroke->DrawingAttributes().Color;
             layerPainter.setTransform(item.Stroke->PointTransform() * toLayer);
             layerPainter.setBrush(WithAlpha(color, HighlighterOpacity(color)));
-            layerPainter.drawPath(Unshared(item.Shape.Path));
+            FillShape(layerPainter, *item.Outline);
         }
     }
     // Lay the layer's pixels one to one on the device's.
@@ -230,7 +389,7 @@ void DrawHighlighterPaths(QPainter& painter, const std::vector<Item>& highlighte
     std::vector<std::pair<QColor, QPainterPath>> byColor;
     for (const Item& item : highlighters) {
         const QTransform& transform = item.Stroke->PointTransform();
-        QPainterPath placed = transform.map(item.Shape.Path);
+        QPainterPath placed = ShapePath(*item.Outline, transform);
         // A mirroring transform winds the outline the other way; crossing
         // strokes would then cancel out under the winding fill.
         if (transform.determinant() < 0)
@@ -254,13 +413,10 @@ void DrawHighlighterPaths(QPainter& painter, const std::vector<Item>& highlighte
 } // namespace
 
 QPainterPath StrokeOutline(const InkStroke& stroke) {
-    const QPainterPath path = Cache().Find(stroke).Path;
-    const QTransform& transform = stroke.PointTransform();
-    // Mapping makes a path of its own; so does Unshared.
-    return transform.isIdentity() ? Unshared(path) : transform.map(path);
+    return ShapePath(*Cache().Find(stroke, OutlineCaching::Keep), stroke.PointTransform());
 }
 
-void DrawInk(QPainter& painter, const QList<InkStrokePtr>& strokes) {
+void DrawInk(QPainter& painter, const QList<InkStrokePtr>& strokes, OutlineCaching caching) {
     if (!painter.isActive() || strokes.isEmpty())
         return;
     const QTransform device = painter.deviceTransform();
@@ -275,10 +431,22 @@ void DrawInk(QPainter& painter, const QList<InkStrokePtr>& strokes) {
     for (const InkStrokePtr& stroke : strokes) {
         if (!stroke || stroke->DrawingAttributes().Color.alpha() == 0)
             continue;
-        Outline shape = Cache().Find(*stroke);
-        if (shape.Path.isEmpty())
+        // Strokes clear of the device are passed over before their outline
+        // is looked up, or built: no outline reaches further from the points
+        // than the widest nib (one and a half times the size for pressure,
+        // as much again for tilt), and a smoothed one bulges out between them
+        // by far less than a quarter of their extent.
+        const InkDrawingAttributes& looks = stroke->DrawingAttributes();
+        const QRectF points = stroke->PointBounds();
+        const double bulge = looks.FitToCurve ? 0.25 * std::max(points.width(), points.height()) : 0;
+        const double reach = bulge + 1.125 * std::max(looks.Size.width(), looks.Size.height());
+        const QRectF near = stroke->PointTransform().mapRect(points.adjusted(-reach, -reach, reach, reach));
+        if (!device.mapRect(near).intersects(reachable))
             continue;
-        const QRectF onDevice = (stroke->PointTransform() * device).mapRect(shape.Bounds);
+        ShapePtr shape = Cache().Find(*stroke, caching);
+        if (shape->IsEmpty())
+            continue;
+        const QRectF onDevice = (stroke->PointTransform() * device).mapRect(shape->Bounds);
         if (!onDevice.intersects(reachable))
             continue;
         if (stroke->DrawingAttributes().DrawAsHighlighter) {
@@ -301,9 +469,17 @@ void DrawInk(QPainter& painter, const QList<InkStrokePtr>& strokes) {
     for (const Item& item : pens) {
         painter.setWorldTransform(item.Stroke->PointTransform() * world);
         painter.setBrush(item.Stroke->DrawingAttributes().Color);
-        painter.drawPath(Unshared(item.Shape.Path));
+        FillShape(painter, *item.Outline);
     }
     painter.restore();
+}
+
+void KeepOutlinesOnly(const QList<InkStrokePtr>& strokes) {
+    Cache().KeepOnly(strokes);
+}
+
+bool HasCachedOutline(const InkStroke& stroke) {
+    return Cache().Holds(stroke);
 }
 
 std::uint64_t OutlinesBuilt() {

@@ -211,9 +211,26 @@ template <typename IsHit> QRectF SelectWhere(const QList<InkStrokePtr>& strokes,
 }
 } // namespace
 
+const QList<InkStrokePtr>& InkStrokeContainer::Strokes() const {
+    if (_clonesPending) {
+        QList<InkStrokePtr> strokes = _lastSnapshot.ToClones();
+        std::vector<FrozenFrom> from;
+        from.reserve(static_cast<std::size_t>(strokes.size()));
+        for (const InkStrokePtr& stroke : std::as_const(strokes))
+            from.push_back({stroke.get(), stroke, stroke->Version()});
+        _strokes = std::move(strokes);
+        _frozenFrom = std::move(from);
+        _changeCountAtFreeze = InkStroke::ChangeCount();
+        _clonesPending = false;
+    }
+    return _strokes;
+}
+
 void InkStrokeContainer::AddStroke(InkStrokePtr stroke) {
-    if (stroke)
-        _strokes.push_back(std::move(stroke));
+    if (!stroke)
+        return;
+    Strokes();
+    _strokes.push_back(std::move(stroke));
 }
 
 void InkStrokeContainer::AddStrokes(const QList<InkStrokePtr>& strokes) {
@@ -224,7 +241,7 @@ void InkStrokeContainer::AddStrokes(const QList<InkStrokePtr>& strokes) {
 QRectF InkStrokeContainer::DeleteSelected() {
     QRectF removed;
     QList<InkStrokePtr> kept;
-    kept.reserve(_strokes.size());
+    kept.reserve(Strokes().size());
     for (const InkStrokePtr& stroke : std::as_const(_strokes)) {
         if (stroke->Selected())
             removed |= stroke->BoundingRect();
@@ -237,14 +254,14 @@ QRectF InkStrokeContainer::DeleteSelected() {
 
 QRectF InkStrokeContainer::BoundingRect() const {
     QRectF bounds;
-    for (const InkStrokePtr& stroke : _strokes)
+    for (const InkStrokePtr& stroke : Strokes())
         bounds |= stroke->BoundingRect();
     return bounds;
 }
 
 QRectF InkStrokeContainer::SelectWithLine(QPointF from, QPointF to) {
     const auto crossed = [from, to](const InkStroke& stroke) { return LineCrosses(stroke, from, to); };
-    return SelectWhere(_strokes, crossed);
+    return SelectWhere(Strokes(), crossed);
 }
 
 QRectF InkStrokeContainer::SelectWithPolyLine(const QList<QPointF>& polyline) {
@@ -253,7 +270,7 @@ QRectF InkStrokeContainer::SelectWithPolyLine(const QList<QPointF>& polyline) {
     const bool encloses = polygon.size() >= 3;
     const LoopIndex loop(polygon);
     const auto inside = [&](const InkStroke& stroke) { return encloses && MostlyInside(stroke, loop, loopBounds); };
-    return SelectWhere(_strokes, inside);
+    return SelectWhere(Strokes(), inside);
 }
 
 QRectF InkStrokeContainer::MoveSelected(QPointF translation) {
@@ -261,7 +278,7 @@ QRectF InkStrokeContainer::MoveSelected(QPointF translation) {
     const bool moves = IsFinite(translation) && !translation.isNull();
     const QTransform shift = QTransform::fromTranslate(translation.x(), translation.y());
     QRectF bounds;
-    for (const InkStrokePtr& stroke : std::as_const(_strokes)) {
+    for (const InkStrokePtr& stroke : Strokes()) {
         if (!stroke->Selected())
             continue;
         if (moves)
@@ -274,7 +291,7 @@ QRectF InkStrokeContainer::MoveSelected(QPointF translation) {
 QRectF InkStrokeContainer::CopySelectedToClipboard() {
     QList<InkStrokePtr> copied;
     QRectF bounds;
-    for (const InkStrokePtr& stroke : std::as_const(_strokes)) {
+    for (const InkStrokePtr& stroke : Strokes()) {
         if (stroke->Selected() && !stroke->GetInkPoints().empty()) {
             copied.push_back(stroke);
             bounds |= stroke->BoundingRect();
@@ -326,6 +343,9 @@ bool InkStrokeContainer::IsUnchangedAt(std::size_t index) const {
 }
 
 InkStrokeSnapshot InkStrokeContainer::TakeSnapshot() const {
+    // Nothing can have changed strokes nobody has been given yet.
+    if (_clonesPending)
+        return _lastSnapshot;
     const std::size_t count = static_cast<std::size_t>(_strokes.size());
     const std::size_t chunkSize = InkStrokeSnapshot::ChunkSize;
     const std::span<const InkStrokeSnapshot::ChunkPtr> previous = _lastSnapshot.Chunks();
@@ -395,19 +415,14 @@ InkStrokeSnapshot InkStrokeContainer::TakeSnapshot() const {
 }
 
 void InkStrokeContainer::RestoreSnapshot(const InkStrokeSnapshot& snapshot) {
-    QList<InkStrokePtr> strokes = snapshot.ToClones();
-    std::vector<FrozenFrom> from;
-    from.reserve(static_cast<std::size_t>(strokes.size()));
-    for (const InkStrokePtr& stroke : std::as_const(strokes))
-        from.push_back({stroke.get(), stroke, stroke->Version()});
-    _strokes = std::move(strokes);
+    _strokes.clear();
+    _frozenFrom.clear();
     _lastSnapshot = snapshot;
-    _frozenFrom = std::move(from);
-    _changeCountAtFreeze = InkStroke::ChangeCount();
+    _clonesPending = true;
 }
 
 QCoro::Task<void> InkStrokeContainer::SaveAsync(QIODevice& stream) const {
-    const QByteArray bytes = InkFile::Write(_strokes);
+    const QByteArray bytes = InkFile::Write(Strokes());
     if (stream.write(bytes) != bytes.size())
         throw Failure(QStringLiteral("The ink couldn't be saved."));
     co_return;
@@ -433,6 +448,7 @@ QCoro::Task<void> InkStrokeContainer::LoadAsync(QIODevice& stream) {
     // Parse everything before touching the page, so a damaged file leaves it as it was.
     QList<InkStrokePtr> strokes = InkFile::Read(bytes);
     _strokes = std::move(strokes);
+    _clonesPending = false;
     co_return;
 }
 

@@ -14,17 +14,21 @@
 
 namespace mq::platform {
 
-// The strokes of one page, in drawing order.
+// The strokes of one page, in drawing order. UI thread only: a container
+// given a snapshot makes its mutable strokes from it when first asked for.
 class InkStrokeContainer {
 public:
     void AddStroke(InkStrokePtr stroke);
     void AddStrokes(const QList<InkStrokePtr>& strokes);
-    QList<InkStrokePtr> GetStrokes() const { return _strokes; }
-    int Count() const { return static_cast<int>(_strokes.size()); }
+    QList<InkStrokePtr> GetStrokes() const { return Strokes(); }
+    int Count() const { return _clonesPending ? _lastSnapshot.Count() : static_cast<int>(_strokes.size()); }
 
     // Removes the selected strokes; gives the bounds of what was removed.
     QRectF DeleteSelected();
-    void Clear() { _strokes.clear(); }
+    void Clear() {
+        _strokes.clear();
+        _clonesPending = false;
+    }
     QRectF BoundingRect() const;
 
     // The selection is the strokes' Selected flags. Each Select call replaces
@@ -65,9 +69,11 @@ public:
     // stroke through its pointer is seen by its Version. UI thread only: the
     // container remembers the last snapshot to share with.
     InkStrokeSnapshot TakeSnapshot() const;
-    // Replaces the strokes with fresh clones of the snapshot's, and remembers
-    // it as the last snapshot, so the next snapshot shares all of it that is
-    // still unchanged (applying an undo does not copy the page again).
+    // Replaces the strokes with the snapshot's, and remembers it as the last
+    // snapshot, so the next snapshot shares all of it that is still unchanged
+    // (applying an undo, or taking a page over, does not copy the page again).
+    // The fresh clones that GetStrokes and every change work on are made only
+    // when first needed; until then TakeSnapshot gives this snapshot back.
     void RestoreSnapshot(const InkStrokeSnapshot& snapshot);
 
     // Writes every stroke in the ink file format (InkFile) to the stream.
@@ -86,11 +92,15 @@ private:
         std::uint64_t Version = 0;
     };
 
+    // The strokes, cloned from the last snapshot first when they are still pending.
+    const QList<InkStrokePtr>& Strokes() const;
     bool IsFrozenFrom(const FrozenFrom& entry, const InkStrokePtr& stroke) const;
     // The stroke at index is the one frozen at that index of the last snapshot, unchanged since.
     bool IsUnchangedAt(std::size_t index) const;
 
-    QList<InkStrokePtr> _strokes;
+    mutable QList<InkStrokePtr> _strokes;
+    // The strokes are those of _lastSnapshot, not cloned yet.
+    mutable bool _clonesPending = false;
     mutable InkStrokeSnapshot _lastSnapshot;
     mutable std::vector<FrozenFrom> _frozenFrom;
     // InkStroke::ChangeCount when _frozenFrom was last checked against every stroke.

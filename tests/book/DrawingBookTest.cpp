@@ -4,6 +4,7 @@
 #include "platform/core/Failure.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/ink/InkStrokeBuilder.h"
+#include "platform/ink/InkStrokeContainer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,57 @@ TEST(DrawingPage, InkStrokesSetterKeepsClonesAndIsSafeWithItsOwnStrokes) {
     EXPECT_TRUE(page.InkStrokes().isEmpty());
     EXPECT_EQ(clones.size(), 2);
 }
+
+// What a later erase or move does on the surface the page was taken from.
+enum class SurfaceChange { Erase, Move, Clear };
+
+class TakenOverInkTest : public ::testing::TestWithParam<SurfaceChange> {};
+
+TEST_P(TakenOverInkTest, PageSharesTheSnapshotAndKeepsItThroughLaterSurfaceChanges) {
+    platform::InkStrokeBuilder builder;
+    platform::InkStrokeContainer surface;
+    for (int k = 0; k < 100; ++k)
+        surface.AddStroke(builder.CreateStroke({{double(k), 0}, {double(k), 50}}));
+    surface.TakeSnapshot(); // the undo record before the last stroke
+    surface.AddStroke(builder.CreateStroke({{0, 100}, {200, 100}}));
+
+    DrawingPage page;
+    const platform::InkStrokeSnapshot taken = surface.TakeSnapshot();
+    page.SetInkStrokes(taken);
+    // The frozen strokes themselves are shared, run by run: nothing was copied.
+    const auto pageChunks = page.InkSnapshot().Chunks();
+    ASSERT_EQ(pageChunks.size(), taken.Chunks().size());
+    for (std::size_t k = 0; k < pageChunks.size(); ++k)
+        EXPECT_EQ(pageChunks[k].get(), taken.Chunks()[k].get()) << k;
+    const QList<platform::InkStrokePtr> shown = surface.GetStrokes();
+    for (int k = 0; k < shown.size(); ++k)
+        EXPECT_EQ(page.InkSnapshot().At(k)->PointData(), shown[k]->PointData()) << k;
+
+    switch (GetParam()) {
+    case SurfaceChange::Erase:
+        shown[3]->SetSelected(true);
+        surface.DeleteSelected();
+        break;
+    case SurfaceChange::Move:
+        shown[3]->SetSelected(true);
+        surface.MoveSelected({40, 40});
+        break;
+    case SurfaceChange::Clear:
+        surface.Clear();
+        break;
+    }
+    const QList<platform::InkStrokePtr> held = page.InkStrokes();
+    ASSERT_EQ(held.size(), 101);
+    EXPECT_EQ(held[3]->PointData(), shown[3]->PointData());
+    EXPECT_EQ(held[3]->PointTransform(), QTransform());
+    EXPECT_NE(held[3], shown[3]); // the page's strokes are its own to change
+    held[4]->SetPointTransform(QTransform::fromTranslate(5, 5));
+    EXPECT_EQ(shown[4]->PointTransform(), QTransform());
+    EXPECT_EQ(taken.At(4)->PointTransform(), QTransform());
+}
+
+INSTANTIATE_TEST_SUITE_P(SurfaceChanges, TakenOverInkTest,
+                         ::testing::Values(SurfaceChange::Erase, SurfaceChange::Move, SurfaceChange::Clear));
 
 TEST(DrawingPage, OnlyPageNumberAndThumbnailRaiseAndBrushIsTransparent) {
     DrawingPage page;

@@ -1,8 +1,10 @@
 #include "book/DrawingPersistence.h"
+#include "book/PageImageGenerator.h"
 #include "book/RecordXml.h"
 #include "platform/core/Failure.h"
 #include "platform/imaging/Codecs.h"
 #include "platform/ink/InkFile.h"
+#include "platform/ink/InkRenderer.h"
 #include "platform/ink/InkStrokeBuilder.h"
 #include "platform/storage/ApplicationData.h"
 #include "tests/support/TestSupport.h"
@@ -128,6 +130,25 @@ TEST(LoadDrawingBook, PagesLoadWithInkItemsAndPictures) {
     EXPECT_EQ(p1->Thumbnail().size(), QSize(576, 324));
     EXPECT_EQ(p1->PageNumber(), 0);                                // the open book service numbers pages
     EXPECT_EQ(book->Pages[1]->BackgroundColor, QColor(Qt::white)); // no item record
+}
+
+TEST(LoadDrawingBook, ThumbnailsAreDrawnOnlyWhenAsked) {
+    WriteBookRecord({"p1", "p2"});
+    WriteRaw("p1/InkStrokes.gif", InkOf(3));
+    WriteRaw("p2/InkStrokes.gif", InkOf(2));
+    const std::uint64_t outlines = platform::InkRenderer::OutlinesBuilt();
+    const std::uint64_t drawn = PageImageGenerator::ThumbnailsDrawn();
+    const DrawingBookPtr book = Await(DrawingPersistence::LoadDrawingBook());
+    ASSERT_EQ(book->Pages.Count(), 2);
+    // Loading draws no page: the renderer keeps no outline of the book's strokes.
+    EXPECT_EQ(platform::InkRenderer::OutlinesBuilt(), outlines);
+    EXPECT_EQ(PageImageGenerator::ThumbnailsDrawn(), drawn);
+
+    const QImage thumbnail = book->Pages[1]->Thumbnail();
+    EXPECT_EQ(thumbnail.size(), QSize(576, 324));
+    EXPECT_EQ(PageImageGenerator::ThumbnailsDrawn(), drawn + 1);
+    EXPECT_EQ(book->Pages[1]->Thumbnail().cacheKey(), thumbnail.cacheKey()); // drawn once
+    EXPECT_EQ(thumbnail, PageImageGenerator::DrawThumbnail(book->Pages[1]->InkSnapshot(), QImage()));
 }
 
 TEST(LoadDrawingBook, AMissingPageFolderLoadsAsAnEmptyPageWithEmptyFiles) {

@@ -3,9 +3,13 @@
 #include "platform/core/Failure.h"
 #include "platform/imaging/Codecs.h"
 #include "platform/ink/InkStrokeBuilder.h"
+#include "platform/ink/InkStrokeSnapshot.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace mq {
@@ -38,7 +42,9 @@ private:
     QSizeF _size;
 };
 
-QImage DecodedPng(const QByteArray& bytes) { return platform::DecodeImage(bytes); }
+QImage DecodedPng(const QByteArray& bytes) {
+    return platform::DecodeImage(bytes);
+}
 
 TEST(PageImages, BackgroundBitmapIsAlwaysThePageSize) {
     for (QSizeF size : {QSizeF(1920, 1080), QSizeF(960, 540), QSizeF(1000, 1000), QSizeF(3840, 2160)}) {
@@ -74,8 +80,67 @@ TEST(PageImages, ThumbnailIsThreeTenthsOfThePageWithInkOverBackgroundOnWhite) {
     ASSERT_EQ(thumb.size(), QSize(576, 324));
     EXPECT_EQ(thumb.pixelColor(100, 100), QColor(Qt::yellow));
     EXPECT_EQ(thumb.pixelColor(400, 50), QColor(Qt::white)); // white under transparency
-    EXPECT_LT(thumb.pixelColor(420, 162).lightness(), 40); // ink over it
+    EXPECT_LT(thumb.pixelColor(420, 162).lightness(), 40);   // ink over it
 }
+
+// Pages whose thumbnail, drawn straight at its size, must look like the page
+// drawn whole and averaged down.
+struct ThumbnailCase {
+    const char* label;
+    QList<platform::InkStrokePtr> strokes;
+    bool background;
+};
+
+class ThumbnailLikeTheWholePageTest : public ::testing::TestWithParam<ThumbnailCase> {};
+
+TEST_P(ThumbnailLikeTheWholePageTest, DiffersOnlyAtStrokeEdges) {
+    QImage background;
+    if (GetParam().background) {
+        background = platform::CreateBitmap(1920, 1080, Qt::transparent);
+        QPainter painter(&background);
+        painter.fillRect(0, 0, 960, 1080, Qt::yellow);
+        painter.fillRect(1300, 200, 300, 500, QColor(0, 0, 255, 128));
+    }
+    const QList<platform::InkStrokePtr>& strokes = GetParam().strokes;
+    const QImage whole = Await(ImageUtils::CreateThumbnailFast(strokes, background));
+    const QImage direct = PageImageGenerator::DrawThumbnail(platform::InkStrokeSnapshot(strokes), background);
+    ASSERT_EQ(direct.size(), QSize(576, 324));
+    ASSERT_EQ(direct.format(), whole.format());
+    double total = 0;
+    int worst = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QColor a = whole.pixelColor(x, y), b = direct.pixelColor(x, y);
+            for (int d : {a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue(), a.alpha() - b.alpha()}) {
+                total += std::abs(d);
+                worst = std::max(worst, std::abs(d));
+            }
+        }
+    EXPECT_LT(total / (whole.width() * whole.height() * 4.0), 0.5);
+    EXPECT_LE(worst, 96); // a stroke edge that falls across a pixel border
+}
+
+QList<platform::InkStrokePtr> Scribbles() {
+    QList<platform::InkStrokePtr> strokes;
+    for (int k = 0; k < 40; ++k) {
+        const double x = 50 + 45 * k, y = 100 + 20 * (k % 7);
+        strokes.append(Line({x, y}, {x + 30, y + 700}, QColor::fromHsv(k * 9, 255, 200), 1 + k % 9));
+    }
+    strokes.append(Line({100, 950}, {1800, 960}, QColor(255, 255, 0, 200), 24, true));
+    return strokes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ThumbnailLikeTheWholePageTest,
+    ::testing::Values(ThumbnailCase{"empty", {}, false}, ThumbnailCase{"background only", {}, true},
+                      ThumbnailCase{"thick line", {Line({1000, 540}, {1800, 540}, Qt::black, 30)}, false},
+                      ThumbnailCase{"thin pen and highlighter", Scribbles(), false},
+                      ThumbnailCase{"ink over background", Scribbles(), true}),
+    [](const auto& info) {
+        QString name = QString::fromLatin1(info.param.label);
+        name.replace(' ', '_');
+        return name.toStdString();
+    });
 
 TEST(PageImages, CombineImagesLaysTopOverBottom) {
     EXPECT_EQ(Await(ImageUtils::CombineImages(QImage(), QImage())).size(), QSize(1920, 1080));

@@ -17,13 +17,17 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace mq {
 namespace {
@@ -256,6 +260,63 @@ TEST(ZipTasksDocument, AWorkingFolderRoundTripsByteForByte) {
     EXPECT_EQ(Tree(WorkBookPath()), Kept(before));
     EXPECT_EQ(QDir(LocalPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"WorkBook"});
+}
+
+// Many files, more than are deflated at once, read on the export's threads:
+// the entries keep the listing's order and each holds its file's bytes and CRC.
+TEST(ZipTasksDocument, FilesDeflatedInParallelKeepTheirOrderBytesAndCrc) {
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core deflates on one thread";
+    QStringList expected;
+    QMap<QString, QByteArray> files;
+    for (int page = 0; page < 40; ++page) {
+        for (const char* name : {"InkStrokes.gif", "PageData.dat", "noise.bin"}) {
+            const QString entry = QStringLiteral("p%1/%2").arg(page, 2, 10, QLatin1Char('0')).arg(QLatin1String(name));
+            const QByteArray bytes = QByteArray(name) == "noise.bin" ? Noise(64 * 1024 + page)
+                                                                     : QByteArray(2000 + page, char('a' + page % 26));
+            testing::WriteFile(WorkBookPath() + "/" + entry, bytes);
+            expected << entry;
+            files.insert(entry, bytes);
+        }
+    }
+    std::mutex mutex;
+    QSet<Qt::HANDLE> readers;
+    ZipTasks::SetFaultForTesting([&](ZipTasks::Fault fault, const QString&) {
+        if (fault == ZipTasks::Fault::ReadFile) {
+            std::lock_guard lock(mutex);
+            readers.insert(QThread::currentThreadId());
+        }
+        return false;
+    });
+    QDir().mkpath(DocsPath());
+    const QString document = DocsPath() + "/Book.mq";
+    Export(document);
+    ZipTasks::SetFaultForTesting({});
+    EXPECT_GT(readers.size(), 1);
+
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(document).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(archive, nullptr) << error;
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat_index(archive, zip_uint64_t(i), 0, &st), 0);
+        const QString name = QString::fromUtf8(st.name);
+        names << name;
+        const QByteArray want = files.value(name);
+        EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE) << st.name;
+        EXPECT_EQ(st.size, zip_uint64_t(want.size())) << st.name;
+        EXPECT_EQ(st.crc, quint32(crc32(0, reinterpret_cast<const Bytef*>(want.data()), uInt(want.size())))) << st.name;
+        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        ASSERT_NE(file, nullptr);
+        QByteArray got(want.size() + 1, '\0');
+        EXPECT_EQ(zip_fread(file, got.data(), zip_uint64_t(got.size())), want.size()) << st.name;
+        got.chop(1);
+        EXPECT_EQ(zip_fclose(file), 0) << st.name; // the CRC check
+        EXPECT_EQ(got, want) << st.name;
+    }
+    zip_discard(archive);
+    EXPECT_EQ(names, expected);
 }
 
 TEST(ZipTasksDocument, SavingOverALargerDocumentLeavesOnlyTheNewArchive) {

@@ -4,6 +4,7 @@
 #include "book/LoadedDrawingBook.h"
 #include "canvas/Tools/LassoSelector.h"
 #include "canvas/Tools/PointEraser.h"
+#include "platform/ink/InkRenderer.h"
 #include "platform/ink/InkStrokeBuilder.h"
 #include "platform/ui/CanvasVirtualControl.h"
 #include "platform/ui/InkCanvas.h"
@@ -592,6 +593,128 @@ TEST_F(RenderManagerTest, TheEndOfASelectionDragReachesTheBook) {
     EXPECT_TRUE(Modifications().isEmpty());
     lasso.OnMoveCompleted();
     EXPECT_EQ(Modifications(), QList{ContentModificationType::InkStrokes});
+}
+
+// A change of what the tiles show, and the strokes it changes: only where
+// those lie is drawn again, never where the other ink lies, and the picture
+// is the one a full redraw makes.
+void TurnTheEventLoop() {
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
+struct PartialRedrawCase {
+    const char* name;
+    // Makes the change on a page showing `upper` and `lower`; gives the
+    // strokes whose ink changed on the tiles.
+    std::function<QList<InkStrokePtr>(RenderManager&, LassoSelector&, StateRecorder&,
+                                      const std::function<void()>& collectStroke)>
+        change;
+};
+
+void PrintTo(const PartialRedrawCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RenderManagerPartialRedraw : public RenderManagerTest, public ::testing::WithParamInterface<PartialRedrawCase> {};
+
+TEST_P(RenderManagerPartialRedraw, RedrawsOnlyTheChangedStrokesRegion) {
+    surface->ReplaceStrokes({upper, lower});
+    Settle();
+    const auto collectStroke = [this] {
+        Drag(Line({1100, 150}, {1300, 180}, 8));
+        Settle();
+    };
+    QSignalSpy regions(virtualCanvas, &CanvasVirtualControl::RegionsInvalidated);
+
+    const QList<InkStrokePtr> changed = GetParam().change(*surface, lasso, recorder, collectStroke);
+    Settle();
+
+    QRectF redrawn;
+    for (const QList<QVariant>& args : regions)
+        for (const QRectF& r : args.at(0).value<QList<QRectF>>())
+            redrawn |= r;
+    ASSERT_FALSE(changed.isEmpty());
+    for (const InkStrokePtr& stroke : changed)
+        EXPECT_TRUE(redrawn.contains(stroke->BoundingRect()));
+    EXPECT_FALSE(redrawn.intersects(lower->BoundingRect())) << "the untouched ink was drawn again";
+    const QImage partial = TilesPicture();
+    virtualCanvas->Invalidate();
+    Settle();
+    ExpectSamePicture(partial, TilesPicture());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderManager, RenderManagerPartialRedraw,
+    ::testing::Values(PartialRedrawCase{"UndoOfACollectedStroke",
+                                        [](RenderManager& surface, LassoSelector&, StateRecorder& recorder,
+                                           const std::function<void()>& collectStroke) {
+                                            collectStroke();
+                                            const InkStrokePtr drawn = surface.InkContainer.GetStrokes().last();
+                                            recorder.Undo();
+                                            return QList<InkStrokePtr>{drawn};
+                                        }},
+                      PartialRedrawCase{"RedoOfACollectedStroke",
+                                        [](RenderManager& surface, LassoSelector&, StateRecorder& recorder,
+                                           const std::function<void()>& collectStroke) {
+                                            collectStroke();
+                                            const InkStrokePtr drawn = surface.InkContainer.GetStrokes().last();
+                                            recorder.Undo();
+                                            TurnTheEventLoop();
+                                            recorder.Redo();
+                                            return QList<InkStrokePtr>{drawn};
+                                        }},
+                      PartialRedrawCase{"LassoStart",
+                                        [](RenderManager& surface, LassoSelector& lasso, StateRecorder&,
+                                           const std::function<void()>&) {
+                                            lasso.OnSelection({{200, 50}, {200, 150}});
+                                            EXPECT_TRUE(surface.HasSelection);
+                                            return surface.InkContainer.GetStrokes().mid(0, 1);
+                                        }},
+                      PartialRedrawCase{"LassoEnd",
+                                        [](RenderManager& surface, LassoSelector& lasso, StateRecorder&,
+                                           const std::function<void()>&) {
+                                            lasso.OnSelection({{200, 50}, {200, 150}});
+                                            TurnTheEventLoop();
+                                            lasso.CancelSelection();
+                                            EXPECT_FALSE(surface.HasSelection);
+                                            return surface.InkContainer.GetStrokes().mid(1, 1);
+                                        }},
+                      PartialRedrawCase{"LassoEndAfterAMove",
+                                        [](RenderManager& surface, LassoSelector& lasso, StateRecorder&,
+                                           const std::function<void()>&) {
+                                            lasso.OnSelection({{200, 50}, {200, 150}});
+                                            TurnTheEventLoop();
+                                            lasso.MoveSelectedStrokes(1000, 0);
+                                            lasso.CancelSelection();
+                                            return surface.InkContainer.GetStrokes().mid(1, 1);
+                                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderManagerTest, ZoomingToTheSameScaleDrawsNothingAgain) {
+    surface->ReplaceStrokes({upper, lower});
+    surface->Zoom(1.5f);
+    Settle();
+    QSignalSpy regions(virtualCanvas, &CanvasVirtualControl::RegionsInvalidated);
+    surface->Zoom(1.5f);
+    Settle();
+    EXPECT_TRUE(regions.isEmpty()) << "a scroll at one zoom keeps the tiles";
+    surface->Zoom(2);
+    Settle();
+    EXPECT_EQ(regions.size(), 1) << "a new zoom asks for the picture once";
+}
+
+TEST_F(RenderManagerTest, OutlinesOfAPageNoLongerShownAreDropped) {
+    const InkStrokePtr other = StrokeThrough(Line({500, 700}, {900, 760}));
+    surface->ReplaceStrokes({upper, lower});
+    Settle();
+    ASSERT_TRUE(platform::InkRenderer::HasCachedOutline(*upper));
+
+    surface->ReplaceStrokes({other});
+    Settle();
+    EXPECT_FALSE(platform::InkRenderer::HasCachedOutline(*upper));
+    EXPECT_FALSE(platform::InkRenderer::HasCachedOutline(*lower));
+    EXPECT_TRUE(platform::InkRenderer::HasCachedOutline(*other)) << "the shown page stays warm";
 }
 
 TEST_F(RenderManagerTest, ZoomSetsTheScaleAndIgnoresNoScale) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -476,19 +477,201 @@ TEST(InkFile, AStrokeTheFileCannotHoldIsLeftOutAndEveryOtherIsWritten) {
     ExpectSameStrokes({first, last}, InkFile::Read(bytes));
 }
 
-// Protects files written by the first version of the format.
-TEST(InkFile, Version1SampleKeepsLoadingWithItsContent) {
-    QFile file(mq::testing::FixturePath(QStringLiteral("ink-v1.gif")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ExpectSameStrokes(Version1SampleStrokes(), InkFile::Read(file.readAll()));
+// The content of tests/data/ink-v2.gif: positions on the 1/256 grid, so they
+// come back bit for bit, pressures and tilts that are not, a timestamp that
+// runs backwards, and a stroke beyond the grid that keeps the exact form.
+QList<InkStrokePtr> Version2SampleStrokes() {
+    QList<InkStrokePtr> strokes;
+    strokes.push_back(MakeStroke({{{100.5, 200.25}, 0.7f, -31.3f, 12.1f, 5000},
+                                  {{101.75, 203.5}, 0.71f, -31.1f, 12.4f, 13000},
+                                  {{99.125, 207.0}, 0.69f, -30.9f, 12.7f, 12000},
+                                  {{-4.00390625, 1079.99609375}, 1, 0, 0, 21000}},
+                                 Attributes(0xFF204060, {2.5, 2.5}, PenTipShape::Circle, false, false, true, false)));
+    strokes.push_back(MakeStroke({{{1e12, -3.3}, 0.3f, 0, 0, 1}, {{0.1, 0.2}, 0.4f, 1, 2, 2}},
+                                 Attributes(0x80FFFF00, {12, 4}, PenTipShape::Rectangle, true, true, false, true),
+                                 QTransform(0, 1, -1, 0, 900, 50)));
+    strokes.push_back(MakeStroke({}, Attributes(0xFF000000, {1, 1}, PenTipShape::Circle, false, false, false, false)));
+    return strokes;
 }
 
-// Rewrites the committed sample; run by hand with --gtest_also_run_disabled_tests
-// only when a new sample of the current version is wanted.
-TEST(InkFile, DISABLED_RewriteVersion1Sample) {
+struct SampleCase {
+    const char* file;
+    QList<InkStrokePtr> (*strokes)();
+};
+
+void PrintTo(const SampleCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+// Every version of the ink file that was ever written, each with a committed
+// sample: versions 1 and 2 are read.
+class InkFileSample : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(InkFileSample, KeepsLoadingWithItsContent) {
+    QFile file(mq::testing::FixturePath(QString::fromLatin1(GetParam().file)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ExpectSameStrokes(GetParam().strokes(), InkFile::Read(file.readAll()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, InkFileSample,
+                         ::testing::Values(SampleCase{"ink-v1.gif", Version1SampleStrokes},
+                                           SampleCase{"ink-v2.gif", Version2SampleStrokes}),
+                         [](const auto& info) { return std::to_string(info.index + 1); });
+
+TEST(InkFile, AVersion1FileIsWrittenAgainAsVersion2WithTheSameStrokes) {
     QFile file(mq::testing::FixturePath(QStringLiteral("ink-v1.gif")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray v1 = file.readAll();
+    const QByteArray v2 = InkFile::Write(InkFile::Read(v1));
+    EXPECT_LT(v2.size(), v1.size());
+    ExpectSameStrokes(Version1SampleStrokes(), InkFile::Read(v2));
+}
+
+// Handwriting as a pen gives it: positions anywhere on the page, pressures and
+// tilts of any float value, about 8 ms apart.
+QList<InkStrokePtr> Handwriting(int strokes, int points) {
+    std::mt19937 random(4242);
+    std::uniform_real_distribution<double> unit(0, 1);
+    QList<InkStrokePtr> result;
+    for (int s = 0; s < strokes; ++s) {
+        InkPointList list;
+        QPointF at(unit(random) * 1900, unit(random) * 1060);
+        double heading = unit(random) * 6.283;
+        float pressure = float(unit(random));
+        float tiltX = float(unit(random) * 60 - 30);
+        float tiltY = float(unit(random) * 60 - 30);
+        quint64 time = quint64(unit(random) * 1e12);
+        for (int p = 0; p < points; ++p) {
+            heading += (unit(random) - 0.5) * 0.6;
+            const double speed = 0.5 + unit(random) * 6;
+            at += QPointF(std::cos(heading) * speed, std::sin(heading) * speed);
+            pressure = std::clamp(pressure + float(unit(random) - 0.5) * 0.05f, 0.0f, 1.0f);
+            time += 7000 + quint64(unit(random) * 2000);
+            tiltX = std::clamp(tiltX + float(unit(random) - 0.5f), -60.0f, 60.0f);
+            tiltY = std::clamp(tiltY + float(unit(random) - 0.5f), -60.0f, 60.0f);
+            list.push_back({at, pressure, tiltX, tiltY, time});
+        }
+        result.push_back(MakeStroke(std::move(list),
+                                    Attributes(0xFF000000 | random(), {1 + unit(random) * 9, 1 + unit(random) * 9},
+                                               PenTipShape::Circle, false, false, true, false),
+                                    QTransform(1, 0, 0, 1, unit(random) * 10, unit(random) * 10)));
+    }
+    return result;
+}
+
+TEST(InkFile, HandwritingIsStoredCompactlyWithinItsPrecision) {
+    const QList<InkStrokePtr> strokes = Handwriting(50, 100);
+    const QByteArray bytes = InkFile::Write(strokes);
+    // Under half of the 36 bytes a point took in version 1, before the document deflates it.
+    EXPECT_LT(bytes.size(), 50 * 100 * 18);
+
+    const QList<InkStrokePtr> read = InkFile::Read(bytes);
+    ASSERT_EQ(read.size(), strokes.size());
+    for (qsizetype s = 0; s < strokes.size(); ++s) {
+        SCOPED_TRACE(::testing::Message() << "stroke " << s);
+        const InkStroke& e = *strokes[s];
+        const InkStroke& a = *read[s];
+        EXPECT_EQ(e.DrawingAttributes().Color.rgba(), a.DrawingAttributes().Color.rgba());
+        EXPECT_EQ(Bits(e.DrawingAttributes().Size.width()), Bits(a.DrawingAttributes().Size.width()));
+        EXPECT_EQ(Bits(e.PointTransform().dx()), Bits(a.PointTransform().dx()));
+        ASSERT_EQ(e.GetInkPoints().size(), a.GetInkPoints().size());
+        for (std::size_t i = 0; i < e.GetInkPoints().size(); ++i) {
+            const InkPoint& ep = e.GetInkPoints()[i];
+            const InkPoint& ap = a.GetInkPoints()[i];
+            // Positions within half a step of a 1/256 page-unit grid; the rest exactly.
+            ASSERT_LE(std::abs(ep.Position.x() - ap.Position.x()), 1.0 / 512) << "point " << i;
+            ASSERT_LE(std::abs(ep.Position.y() - ap.Position.y()), 1.0 / 512) << "point " << i;
+            ASSERT_EQ(Bits(ep.Pressure), Bits(ap.Pressure)) << "point " << i;
+            ASSERT_EQ(Bits(ep.TiltX), Bits(ap.TiltX)) << "point " << i;
+            ASSERT_EQ(Bits(ep.TiltY), Bits(ap.TiltY)) << "point " << i;
+            ASSERT_EQ(ep.Timestamp, ap.Timestamp) << "point " << i;
+        }
+    }
+    // What was read is on the grid: saving it again changes nothing.
+    EXPECT_EQ(InkFile::Write(read), bytes);
+}
+
+// One stroke of points in the compact form, the columns given as raw bytes,
+// so a case can write what the writer never would.
+struct CompactPayload {
+    quint32 version = 2;
+    quint8 encoding = 1;
+    quint32 pointCount = 2;
+    // x, y, pressure bits, tiltX bits, tiltY bits, timestamps: zigzag varint deltas.
+    QByteArray columns = QByteArray("\x80\x04\x04"             // x: 1.0, then 1.0078125
+                                    "\xFF\x03\x01"             // y: -1.0, then -1.00390625
+                                    "\x80\x80\x80\xF0\x07\x00" // pressure 0.5f twice
+                                    "\x00\x00"                 // tilt x 0
+                                    "\x00\x00"                 // tilt y 0
+                                    "\xD0\x0F\x03",            // timestamps 1000, 998
+                                    19);
+    QByteArray Bytes() const {
+        QByteArray out;
+        const auto raw = [&out](auto value) {
+            const auto le = qToLittleEndian(value);
+            out.append(reinterpret_cast<const char*>(&le), sizeof le);
+        };
+        raw(version);
+        raw(quint32(1));
+        raw(quint32(0xFF000000));
+        raw(Bits(2.0));
+        raw(Bits(2.0));
+        raw(quint8(0));
+        raw(quint8(0));
+        for (double m : {1.0, 0.0, 0.0, 1.0, 0.0, 0.0})
+            raw(Bits(m));
+        raw(encoding);
+        raw(pointCount);
+        out += columns;
+        raw(quint32(crc32(0, reinterpret_cast<const Bytef*>(out.data()), out.size())));
+        return out;
+    }
+};
+
+TEST(InkFile, ReadsTheCompactColumnsInTheirFileOrder) {
+    ExpectSameStrokes({MakeStroke({{{1.0, -1.0}, 0.5f, 0, 0, 1000}, {{1.0078125, -1.00390625}, 0.5f, 0, 0, 998}},
+                                  Attributes(0xFF000000, {2, 2}, PenTipShape::Circle, false, false, false, false))},
+                      InkFile::Read(InkGif(CompactPayload().Bytes())));
+}
+
+QByteArray DamagedCompact(const std::function<void(CompactPayload&)>& damage) {
+    CompactPayload payload;
+    damage(payload);
+    return InkGif(payload.Bytes());
+}
+
+const DamageCase CompactDamageCases[] = {
+    {"VersionThree", [] { return DamagedCompact([](auto& p) { p.version = 3; }); }},
+    {"UnknownPointEncoding", [] { return DamagedCompact([](auto& p) { p.encoding = 2; }); }},
+    {"PointCountBeyondTheBytes", [] { return DamagedCompact([](auto& p) { p.pointCount = 4; }); }},
+    {"HugePointCount", [] { return DamagedCompact([](auto& p) { p.pointCount = 0xFFFFFFFF; }); }},
+    {"ColumnsCutShort", [] { return DamagedCompact([](auto& p) { p.columns.chop(1); }); }},
+    {"BytesLeftOver", [] { return DamagedCompact([](auto& p) { p.columns += '\0'; }); }},
+    {"VarintLongerThan64Bits",
+     [] { return DamagedCompact([](auto& p) { p.columns = QByteArray(10, '\xFF') + '\x01' + p.columns.mid(2); }); }},
+    {"PositionBeyondTheGrid",
+     [] {
+         // x delta 2^41 grid steps, far beyond 2^31 page units.
+         return DamagedCompact([](auto& p) { p.columns.replace(0, 2, QByteArray("\x80\x80\x80\x80\x80\x80\x01", 7)); });
+     }},
+    {"PressureOfNegativeBits",
+     [] { return DamagedCompact([](auto& p) { p.columns.replace(6, 5, QByteArray("\x01", 1)); }); }},
+    {"InfinitePressure",
+     [] {
+         // 0x7F800000 as a zigzag varint.
+         return DamagedCompact([](auto& p) { p.columns.replace(6, 5, QByteArray("\x80\x80\x80\xF8\x0F", 5)); });
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Compact, InkFileDamage, ::testing::ValuesIn(CompactDamageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rewrites the committed sample of the current version; run by hand with
+// --gtest_also_run_disabled_tests only when the sample is to be made again.
+TEST(InkFile, DISABLED_RewriteVersion2Sample) {
+    QFile file(mq::testing::FixturePath(QStringLiteral("ink-v2.gif")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QByteArray bytes = InkFile::Write(Version1SampleStrokes());
+    const QByteArray bytes = InkFile::Write(Version2SampleStrokes());
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 

@@ -419,6 +419,49 @@ TEST(OutlineCache, DeadPointListsAreSweptAndTheirAddressesStartAfresh) {
     }
 }
 
+TEST(OutlineCache, OffscreenPicturesKeepNoOutlinesAndTheShownStrokesKeepTheirs) {
+    const InkStrokePtr shown = MakeStroke({At(20, 20), At(80, 60)}, Pen(Qt::black));
+    const InkStrokePtr elsewhere = MakeStroke({At(30, 120), At(90, 150)}, Pen(Qt::blue));
+    QImage screen(200, 200, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::transparent);
+    {
+        QPainter painter(&screen);
+        InkRenderer::DrawInk(painter, {shown});
+    }
+    ASSERT_TRUE(InkRenderer::HasCachedOutline(*shown));
+
+    // A page picture uses the shown stroke's outline and keeps none of its own.
+    const std::uint64_t before = InkRenderer::OutlinesBuilt();
+    Render({shown, elsewhere});
+    EXPECT_EQ(InkRenderer::OutlinesBuilt(), before + 1);
+    EXPECT_FALSE(InkRenderer::HasCachedOutline(*elsewhere));
+
+    InkRenderer::StrokeOutline(*elsewhere);
+    InkRenderer::KeepOutlinesOnly({elsewhere->Clone()});
+    EXPECT_FALSE(InkRenderer::HasCachedOutline(*shown));
+    EXPECT_TRUE(InkRenderer::HasCachedOutline(*elsewhere));
+}
+
+// Several polygons of one outline are filled as one: where the pieces of a
+// cut stroke overlap, and where a stroke doubles back, the picture is the
+// one filling the exact path gives.
+TEST(DrawInk, FillsAsTheOutlinePathDoes) {
+    InkPointList jumps;
+    for (int i = 0; i < 30; ++i)
+        jumps.push_back(At(20 + i * 5, 100 + 40 * std::sin(i * 0.7), i % 3 == 0 ? 1.0f : 0.05f));
+    const InkStrokePtr stroke = MakeStroke(jumps, Nib(14, 14, PenTipShape::Circle, false));
+    const InkStrokePtr steps = MakeStroke(jumps, Nib(6, 10, PenTipShape::Rectangle));
+    for (const InkStrokePtr& drawn : {stroke, steps}) {
+        const QImage drawnInk = Render({drawn}, Qt::transparent);
+        const QImage filled = Fill(InkRenderer::StrokeOutline(*drawn), {200, 200});
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                differing += std::abs(qAlpha(drawnInk.pixel(x, y)) - qAlpha(filled.pixel(x, y))) > 2;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(OutlineCache, OutlinesCanBeAskedForFromManyThreads) {
     QList<InkStrokePtr> strokes;
     for (int i = 0; i < 300; ++i)
