@@ -33,13 +33,19 @@ public:
 
     // The whole area as one path, made when first asked for.
     const QPainterPath& Path() const;
-    bool IsEmpty() const { return _pieces.isEmpty(); }
+    bool IsEmpty() const { return Pieces().isEmpty(); }
     QRectF ComputeBounds() const;
 
 private:
+    const QList<QPainterPath>& Pieces() const;
+
+    // Ink keeps its strokes, drawn in one opaque colour: the renderer fills
+    // their cached outlines far faster than paths made of them, so the paths
+    // are made only when asked for.
+    QList<InkStrokePtr> _ink;
     // The area is the union of these, each filled by its own rule: filling
     // many small paths costs far less than filling them all as one.
-    QList<QPainterPath> _pieces;
+    mutable std::optional<QList<QPainterPath>> _pieces;
     mutable std::optional<QPainterPath> _path;
 };
 

@@ -348,7 +348,7 @@ InkStrokeSnapshot InkStrokeContainer::TakeSnapshot() const {
         return _lastSnapshot;
     const std::size_t count = static_cast<std::size_t>(_strokes.size());
     const std::size_t chunkSize = InkStrokeSnapshot::ChunkSize;
-    const std::span<const InkStrokeSnapshot::ChunkPtr> previous = _lastSnapshot.Chunks();
+    const InkStrokeSnapshot::ChunkList previous = _lastSnapshot.Chunks();
     std::vector<InkStrokeSnapshot::ChunkPtr> chunks;
     chunks.reserve((count + chunkSize - 1) / chunkSize);
     // The entries from the first chunk that is not the previous one onwards;
@@ -406,7 +406,7 @@ InkStrokeSnapshot InkStrokeContainer::TakeSnapshot() const {
     // Nothing changed: the last snapshot serves as it is.
     if (firstChange == count && chunks.size() == previous.size())
         return _lastSnapshot;
-    _lastSnapshot = InkStrokeSnapshot::FromChunks(std::move(chunks));
+    _lastSnapshot = InkStrokeSnapshot::FromChunks(std::move(chunks), _lastSnapshot);
     _frozenFrom.erase(_frozenFrom.begin() + static_cast<std::ptrdiff_t>(std::min(firstChange, _frozenFrom.size())),
                       _frozenFrom.end());
     _frozenFrom.insert(_frozenFrom.end(), std::make_move_iterator(changed.begin()),

@@ -1,6 +1,7 @@
 #include "platform/ink/InkStrokeSnapshot.h"
 
 #include <QtGlobal>
+#include <algorithm>
 
 namespace mq::platform {
 
@@ -34,7 +35,7 @@ InkStrokeSnapshot::InkStrokeSnapshot(const QList<InkStrokePtr>& strokes) {
     *this = FromChunks(std::move(chunks));
 }
 
-InkStrokeSnapshot InkStrokeSnapshot::FromChunks(std::vector<ChunkPtr> chunks) {
+InkStrokeSnapshot InkStrokeSnapshot::FromChunks(std::vector<ChunkPtr> chunks, const InkStrokeSnapshot& previous) {
     if (chunks.empty())
         return InkStrokeSnapshot();
     auto spine = std::make_shared<Spine>();
@@ -43,7 +44,23 @@ InkStrokeSnapshot InkStrokeSnapshot::FromChunks(std::vector<ChunkPtr> chunks) {
         Q_ASSERT(k + 1 == chunks.size() ? size > 0 && size <= ChunkSize : size == ChunkSize);
         spine->Count += static_cast<int>(size);
     }
-    spine->Chunks = std::move(chunks);
+    spine->ChunkCount = chunks.size();
+    const std::span<const GroupPtr> before =
+        previous._spine ? std::span<const GroupPtr>(previous._spine->Groups) : std::span<const GroupPtr>();
+    spine->Groups.reserve((chunks.size() + GroupSize - 1) / GroupSize);
+    for (std::size_t start = 0; start < chunks.size(); start += GroupSize) {
+        const std::size_t end = std::min(chunks.size(), start + GroupSize);
+        const std::size_t g = start / GroupSize;
+        if (g < before.size() && std::equal(chunks.begin() + start, chunks.begin() + end, before[g]->Chunks.begin(),
+                                            before[g]->Chunks.end())) {
+            spine->Groups.push_back(before[g]);
+            continue;
+        }
+        auto group = std::make_shared<Group>();
+        group->Chunks.assign(std::make_move_iterator(chunks.begin() + start),
+                             std::make_move_iterator(chunks.begin() + end));
+        spine->Groups.push_back(std::move(group));
+    }
     return InkStrokeSnapshot(std::move(spine));
 }
 
@@ -59,17 +76,22 @@ QList<InkStrokePtr> InkStrokeSnapshot::ToClones() const {
     return clones;
 }
 
-std::span<const InkStrokeSnapshot::ChunkPtr> InkStrokeSnapshot::Chunks() const {
+InkStrokeSnapshot::ChunkList InkStrokeSnapshot::Chunks() const {
     if (!_spine)
-        return {};
-    return _spine->Chunks;
+        return ChunkList({}, 0);
+    return ChunkList(_spine->Groups, _spine->ChunkCount);
 }
 
 void InkStrokeSnapshot::CollectMemory(std::unordered_set<const void*>& seen, std::size_t& bytes) const {
     if (!_spine || !seen.insert(_spine.get()).second)
         return;
-    bytes += SharedBytes<Spine>() + VectorBytes(_spine->Chunks);
-    for (const ChunkPtr& chunk : _spine->Chunks) {
+    bytes += SharedBytes<Spine>() + VectorBytes(_spine->Groups);
+    for (const GroupPtr& group : _spine->Groups) {
+        if (!seen.insert(group.get()).second)
+            continue;
+        bytes += SharedBytes<Group>() + VectorBytes(group->Chunks);
+    }
+    for (const ChunkPtr& chunk : Chunks()) {
         if (!seen.insert(chunk.get()).second)
             continue;
         bytes += SharedBytes<Chunk>() + VectorBytes(chunk->Strokes);

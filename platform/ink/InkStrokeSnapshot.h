@@ -25,10 +25,66 @@ class InkStrokeSnapshot {
 public:
     static constexpr int ChunkSize = 32;
 
+    // Chunks are kept in groups of this many, so a snapshot taken after a
+    // change copies the pointers of one group, not of every chunk of the page.
+    static constexpr int GroupSize = 32;
+
     struct Chunk {
         std::vector<FrozenInkStroke> Strokes;
     };
     using ChunkPtr = std::shared_ptr<const Chunk>;
+
+    struct Group {
+        std::vector<ChunkPtr> Chunks;
+    };
+    using GroupPtr = std::shared_ptr<const Group>;
+
+    // The chunks in order, as a read-only random-access list.
+    class ChunkList {
+    public:
+        class iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = ChunkPtr;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const ChunkPtr*;
+            using reference = const ChunkPtr&;
+
+            iterator() = default;
+            reference operator*() const { return (*_list)[_index]; }
+            pointer operator->() const { return &(*_list)[_index]; }
+            iterator& operator++() {
+                ++_index;
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator before = *this;
+                ++_index;
+                return before;
+            }
+            friend bool operator==(const iterator& a, const iterator& b) { return a._index == b._index; }
+
+        private:
+            friend class ChunkList;
+            iterator(const ChunkList* list, std::size_t index) : _list(list), _index(index) {}
+            const ChunkList* _list = nullptr;
+            std::size_t _index = 0;
+        };
+
+        std::size_t size() const { return _size; }
+        bool empty() const { return _size == 0; }
+        const ChunkPtr& operator[](std::size_t k) const { return _groups[k / GroupSize]->Chunks[k % GroupSize]; }
+        const ChunkPtr& front() const { return (*this)[0]; }
+        const ChunkPtr& back() const { return (*this)[_size - 1]; }
+        iterator begin() const { return iterator(this, 0); }
+        iterator end() const { return iterator(this, _size); }
+
+    private:
+        friend class InkStrokeSnapshot;
+        ChunkList(std::span<const GroupPtr> groups, std::size_t size) : _groups(groups), _size(size) {}
+        std::span<const GroupPtr> _groups;
+        std::size_t _size = 0;
+    };
 
     class const_iterator {
     public:
@@ -66,14 +122,18 @@ public:
     explicit InkStrokeSnapshot(const QList<InkStrokePtr>& strokes);
 
     // A snapshot of the chunks, which must all be full (ChunkSize strokes)
-    // but the last, which must not be empty.
-    static InkStrokeSnapshot FromChunks(std::vector<ChunkPtr> chunks);
+    // but the last, which must not be empty. Groups of chunks that are the
+    // same as the previous snapshot's at that place are shared with it.
+    static InkStrokeSnapshot FromChunks(std::vector<ChunkPtr> chunks, const InkStrokeSnapshot& previous = {});
     // A frozen copy of the stroke: points (shared), attributes and transform.
     static FrozenInkStroke Freeze(const InkStroke& stroke);
 
     int Count() const { return _spine ? _spine->Count : 0; }
     bool IsEmpty() const { return Count() == 0; }
-    const FrozenInkStroke& At(int index) const { return _spine->Chunks[index / ChunkSize]->Strokes[index % ChunkSize]; }
+    const FrozenInkStroke& At(int index) const {
+        const int chunk = index / ChunkSize;
+        return _spine->Groups[chunk / GroupSize]->Chunks[chunk % GroupSize]->Strokes[index % ChunkSize];
+    }
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, Count()); }
 
@@ -81,10 +141,10 @@ public:
     // whoever takes them may change them without touching the snapshot.
     QList<InkStrokePtr> ToClones() const;
 
-    std::span<const ChunkPtr> Chunks() const;
+    ChunkList Chunks() const;
 
-    // Adds the memory of every part of the snapshot not yet in seen (the chunk
-    // list, the chunks, the frozen strokes and their point data) to bytes, and
+    // Adds the memory of every part of the snapshot not yet in seen (the group
+    // list, the groups, the chunks, the frozen strokes and their point data) to bytes, and
     // marks those parts seen. Seeding seen with point data that others own
     // leaves it out; walking many snapshots with one set counts shared parts once.
     void CollectMemory(std::unordered_set<const void*>& seen, std::size_t& bytes) const;
@@ -93,8 +153,9 @@ public:
 
 private:
     struct Spine {
-        std::vector<ChunkPtr> Chunks;
+        std::vector<GroupPtr> Groups;
         int Count = 0;
+        std::size_t ChunkCount = 0;
     };
 
     explicit InkStrokeSnapshot(std::shared_ptr<const Spine> spine) : _spine(std::move(spine)) {}

@@ -157,6 +157,40 @@ TEST_P(CanvasGeometryTolerance, TheOutlineKeepsWithinTheToleranceOfTheInksEdge) 
 
 INSTANTIATE_TEST_SUITE_P(CanvasGeometry, CanvasGeometryTolerance, ::testing::Values(0.05, 0.25, 1.0));
 
+TEST(CanvasGeometry, TheOutlineOfManyStrokesEnclosesExactlyTheirInk) {
+    // A crowded selection: rows of overlapping loops of several sizes.
+    QList<InkStrokePtr> strokes;
+    for (int row = 0; row < 12; ++row) {
+        for (int column = 0; column < 25; ++column) {
+            const QPointF centre(20 + 17 * column + 3 * (row % 3), 20 + 23 * row);
+            strokes.append(Stroke(Circle(centre, 6 + (row + column) % 5), 2 + (column % 4)));
+        }
+    }
+    const CanvasGeometry ink = CanvasGeometry::CreateInk(strokes);
+    const QPainterPath outline = ink.Outline().Path();
+    ASSERT_FALSE(outline.isEmpty());
+    // Away from the edges of either, as pictures: one point test per pixel.
+    QPainterPathStroker stroker;
+    stroker.setWidth(1);
+    QPainterPath edges = stroker.createStroke(ink.Path());
+    edges.addPath(stroker.createStroke(outline));
+    const QRectF bounds = ink.ComputeBounds().adjusted(-5, -5, 5, 5);
+    const QSize size(static_cast<int>(bounds.right()) + 1, static_cast<int>(bounds.bottom()) + 1);
+    const QImage near = Filled(edges, size);
+    const QImage inked = Filled(ink.Path(), size);
+    const QImage enclosed = Filled(outline, size);
+    int compared = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (qAlpha(near.pixel(x, y)) > 0)
+                continue;
+            ++compared;
+            ASSERT_EQ(qAlpha(enclosed.pixel(x, y)) > 127, qAlpha(inked.pixel(x, y)) > 127) << x << "," << y;
+        }
+    }
+    EXPECT_GT(compared, 10000);
+}
+
 TEST(CanvasGeometry, NoStrokesGiveNothing) {
     EXPECT_TRUE(CanvasGeometry::CreateInk({}).IsEmpty());
     EXPECT_TRUE(CanvasGeometry::CreateInk({}).Outline().IsEmpty());

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -161,6 +163,60 @@ TEST(InkStrokeSnapshot, AfterOneNewStrokeAllButTheLastChunkAreShared) {
         EXPECT_TRUE(std::ranges::equal(same.Chunks(), after.Chunks()));
     }
 }
+
+// A change near the end of a full page costs the history the changed stroke,
+// its chunk and one group of chunk pointers, however many strokes the page has.
+struct LateChangeCase {
+    const char* name;
+    int strokes;
+    std::function<void(InkStrokeContainer&, const QList<InkStrokePtr>&)> change;
+};
+
+class LateChange : public ::testing::TestWithParam<LateChangeCase> {};
+
+TEST_P(LateChange, CostsTheSameOnAPageOfAnySize) {
+    constexpr std::size_t Allowance = 2048;
+    InkStrokeContainer container;
+    const QList<InkStrokePtr> strokes = MakeStrokes(GetParam().strokes);
+    container.AddStrokes(strokes);
+    const InkStrokeSnapshot before = container.TakeSnapshot();
+    const std::vector<Looks> looksBefore = LooksOf(before);
+    GetParam().change(container, strokes);
+    const InkStrokeSnapshot after = container.TakeSnapshot();
+
+    std::unordered_set<const void*> seen;
+    std::size_t history = 0;
+    before.CollectMemory(seen, history);
+    std::size_t added = 0;
+    after.CollectMemory(seen, added);
+    EXPECT_LE(added, Allowance);
+    EXPECT_EQ(LooksOf(after), LooksOf(container.GetStrokes()));
+
+    // Putting either back gives exactly its strokes.
+    container.RestoreSnapshot(before);
+    EXPECT_EQ(LooksOf(container.GetStrokes()), looksBefore);
+    container.RestoreSnapshot(after);
+    EXPECT_EQ(LooksOf(container.GetStrokes()), LooksOf(after));
+}
+
+constexpr int Group = InkStrokeSnapshot::GroupSize * ChunkSize;
+
+INSTANTIATE_TEST_SUITE_P(InkStrokeSnapshot, LateChange,
+                         ::testing::Values(LateChangeCase{"StrokeAddedTo4Groups", 4 * Group,
+                                                          [](InkStrokeContainer& c, const QList<InkStrokePtr>&) {
+                                                              c.AddStroke(MakeStroke(-1));
+                                                          }},
+                                           LateChangeCase{"StrokeAddedTo20Groups", 20 * Group + 5,
+                                                          [](InkStrokeContainer& c, const QList<InkStrokePtr>&) {
+                                                              c.AddStroke(MakeStroke(-1));
+                                                          }},
+                                           LateChangeCase{"LastStrokeRecolouredOn20Groups", 20 * Group + 5,
+                                                          [](InkStrokeContainer&, const QList<InkStrokePtr>& s) {
+                                                              s.back()->SetDrawingAttributes(RedPen());
+                                                          }}),
+                         [](const ::testing::TestParamInfo<LateChangeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(InkStrokeSnapshot, OnlyAChangedStrokeIsFrozenAgain) {
     struct Case {

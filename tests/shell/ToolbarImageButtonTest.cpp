@@ -159,7 +159,8 @@ TEST_F(ToolbarImageButtonTest, APressedOnlyButtonIsLitOnlyWhileHeld) {
     QTest::mouseMove(second);
     EXPECT_FALSE(first->IsOn());
     EXPECT_EQ(first->ShownPicture(), first->OffPicture());
-    EXPECT_EQ(first->GridBackground(), first->ButtonOffBackgroundBrush());
+    // On a real display the pointer's move away arrives a while later.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return first->GridBackground() == first->ButtonOffBackgroundBrush(); }, 2000));
 }
 
 TEST_F(ToolbarImageButtonTest, APressedOnlyButtonReleasedElsewhereGoesOff) {
