@@ -16,6 +16,35 @@ namespace mq::platform {
 // any number of snapshots may hold the same one.
 using FrozenInkStroke = std::shared_ptr<const InkStroke>;
 
+// A forward iterator over a read-only sequence indexed with [].
+template <typename Sequence, typename Value, typename Index> class IndexIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Value*;
+    using reference = const Value&;
+
+    IndexIterator() = default;
+    IndexIterator(const Sequence* sequence, Index index) : _sequence(sequence), _index(index) {}
+    reference operator*() const { return (*_sequence)[_index]; }
+    pointer operator->() const { return &(*_sequence)[_index]; }
+    IndexIterator& operator++() {
+        ++_index;
+        return *this;
+    }
+    IndexIterator operator++(int) {
+        IndexIterator before = *this;
+        ++_index;
+        return before;
+    }
+    friend bool operator==(const IndexIterator& a, const IndexIterator& b) { return a._index == b._index; }
+
+private:
+    const Sequence* _sequence = nullptr;
+    Index _index = 0;
+};
+
 // An immutable list of frozen strokes, in drawing order. The strokes are kept
 // in fixed runs (chunks) held by shared pointers, so snapshots of a page taken
 // one change apart share every run the change did not touch, and copying a
@@ -42,34 +71,7 @@ public:
     // The chunks in order, as a read-only random-access list.
     class ChunkList {
     public:
-        class iterator {
-        public:
-            using iterator_category = std::forward_iterator_tag;
-            using value_type = ChunkPtr;
-            using difference_type = std::ptrdiff_t;
-            using pointer = const ChunkPtr*;
-            using reference = const ChunkPtr&;
-
-            iterator() = default;
-            reference operator*() const { return (*_list)[_index]; }
-            pointer operator->() const { return &(*_list)[_index]; }
-            iterator& operator++() {
-                ++_index;
-                return *this;
-            }
-            iterator operator++(int) {
-                iterator before = *this;
-                ++_index;
-                return before;
-            }
-            friend bool operator==(const iterator& a, const iterator& b) { return a._index == b._index; }
-
-        private:
-            friend class ChunkList;
-            iterator(const ChunkList* list, std::size_t index) : _list(list), _index(index) {}
-            const ChunkList* _list = nullptr;
-            std::size_t _index = 0;
-        };
+        using iterator = IndexIterator<ChunkList, ChunkPtr, std::size_t>;
 
         std::size_t size() const { return _size; }
         bool empty() const { return _size == 0; }
@@ -86,34 +88,7 @@ public:
         std::size_t _size = 0;
     };
 
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = FrozenInkStroke;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const FrozenInkStroke*;
-        using reference = const FrozenInkStroke&;
-
-        const_iterator() = default;
-        reference operator*() const { return _snapshot->At(_index); }
-        pointer operator->() const { return &_snapshot->At(_index); }
-        const_iterator& operator++() {
-            ++_index;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator before = *this;
-            ++_index;
-            return before;
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a._index == b._index; }
-
-    private:
-        friend class InkStrokeSnapshot;
-        const_iterator(const InkStrokeSnapshot* snapshot, int index) : _snapshot(snapshot), _index(index) {}
-        const InkStrokeSnapshot* _snapshot = nullptr;
-        int _index = 0;
-    };
+    using const_iterator = IndexIterator<InkStrokeSnapshot, FrozenInkStroke, int>;
 
     // No strokes.
     InkStrokeSnapshot() = default;
@@ -134,6 +109,7 @@ public:
         const int chunk = index / ChunkSize;
         return _spine->Groups[chunk / GroupSize]->Chunks[chunk % GroupSize]->Strokes[index % ChunkSize];
     }
+    const FrozenInkStroke& operator[](int index) const { return At(index); }
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, Count()); }
 
