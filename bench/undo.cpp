@@ -1,7 +1,8 @@
 // A session on one page through the real main page: 2,000 handwritten
 // strokes of 100 points written with the pen, then rows of them erased with
-// the pen's eraser end. Prints one line: the memory the undo history holds
-// and the page's ink itself. Strokes share their point data between the page
+// the pen's eraser end. Prints one line: the memory the undo history holds,
+// the page's ink itself, and the ink as it was before erasing, which the
+// history must be able to bring back and so holds at least. Strokes share their point data between the page
 // and every version the history keeps, so each shared block counts once.
 #include "bench/MainPageBench.h"
 #include "book/StateManageable.h"
@@ -38,6 +39,17 @@ QList<platform::InkPoint> EraserPath(int row) {
     return path;
 }
 
+// The page's ink: its stroke objects and their points.
+std::size_t InkBytes(const MainPageBench& shown) {
+    std::size_t bytes = 0;
+    for (const platform::InkStrokePtr& stroke : shown.page->RenderManager->InkContainer.GetStrokes()) {
+        const platform::InkPointList& points = *stroke->PointData();
+        bytes += ControlBlockBytes + sizeof(platform::InkStroke);
+        bytes += ControlBlockBytes + sizeof(points) + points.capacity() * sizeof(platform::InkPoint);
+    }
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +62,8 @@ int main(int argc, char** argv) {
         shown.Idle();
     }
     const int written = shown.StrokesOnSurface();
+    // What the history must be able to bring back at least: the ink before erasing.
+    const std::size_t writtenBytes = InkBytes(shown);
     for (int row = 0; row < ErasedRows; ++row) {
         const QList<platform::InkPoint> path = EraserPath(row * GridRows / ErasedRows);
         shown.PenDown(path, true);
@@ -59,13 +73,7 @@ int main(int argc, char** argv) {
     if (written != Strokes || shown.StrokesOnSurface() == written)
         std::fprintf(stderr, "undo: %d strokes written, %d after erasing\n", written, shown.StrokesOnSurface());
 
-    // The page's ink: its stroke objects and their points.
-    std::size_t inkBytes = 0;
-    for (const platform::InkStrokePtr& stroke : shown.page->RenderManager->InkContainer.GetStrokes()) {
-        const platform::InkPointList& points = *stroke->PointData();
-        inkBytes += ControlBlockBytes + sizeof(platform::InkStroke);
-        inkBytes += ControlBlockBytes + sizeof(points) + points.capacity() * sizeof(platform::InkPoint);
-    }
+    const std::size_t inkBytes = InkBytes(shown);
 
     // Everything the history reaches, shared blocks once, whether the page holds them too or not.
     const QList<StateRecordPtr>& records = shown.page->Recorder->UndoRecords();
@@ -80,7 +88,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("undo undo_history_mb=%.2f ink_mb=%.2f records=%d strokes=%d\n", Megabytes(historyBytes),
-                Megabytes(inkBytes), inkRecords, shown.StrokesOnSurface());
+    std::printf("undo undo_history_mb=%.2f ink_mb=%.2f ink_written_mb=%.2f records=%d strokes=%d\n",
+                Megabytes(historyBytes), Megabytes(inkBytes), Megabytes(writtenBytes), inkRecords,
+                shown.StrokesOnSurface());
     return 0;
 }

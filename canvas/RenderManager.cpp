@@ -16,6 +16,7 @@
 #include "shell/Global.h"
 
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,8 @@ constexpr double WidestOutline = 1.125;
 // Tiles drawn side by side at once, at most: enough for every core, few
 // enough that their pixels stay small at any zoom.
 constexpr std::size_t TilesPerBatch = 64;
+// A tile is drawn in at most this many pieces a side.
+constexpr double MaxPieceSplit = 4;
 
 QString ActivePageId() {
     return LoadedDrawingBook::Book ? LoadedDrawingBook::Book->ActivePageId() : QString();
@@ -289,7 +292,19 @@ void RenderManager::My2dCanvasControl_RegionsInvalidated(const QList<QRectF>& in
     // waits: nothing changes the strokes meanwhile, each tile has pixels of
     // its own, and the tiles take their pixels back here.
     const QList<InkStrokePtr> strokes = ShownStrokes();
-    const double side = platform::CanvasVirtualControl::TileSize / VirtualCanvas->PixelScale();
+    // A small change covers a few tiles only, which would leave most cores
+    // idle: its tiles are drawn in smaller pieces, each with its own pixels.
+    const double tileSide = platform::CanvasVirtualControl::TileSize / VirtualCanvas->PixelScale();
+    const auto pieces = [&invalidatedRegions](double side) {
+        double count = 0;
+        for (const QRectF& region : invalidatedRegions)
+            count += std::ceil(region.width() / side) * std::ceil(region.height() / side);
+        return count;
+    };
+    const double wanted = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    double side = tileSide;
+    while (side > tileSide / MaxPieceSplit && pieces(side) < wanted)
+        side /= 2;
     const double snap = 1e-6 * side;
     std::vector<std::unique_ptr<platform::CanvasDrawingSession>> sessions;
     const auto drawBatch = [&sessions, &strokes] {

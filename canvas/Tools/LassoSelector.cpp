@@ -8,7 +8,9 @@
 #include "platform/ui/PageView.h"
 
 #include <QPainter>
+#include <QtConcurrent>
 #include <utility>
+#include <vector>
 
 namespace mq {
 
@@ -18,6 +20,8 @@ namespace {
 
 constexpr double LoopThickness = 2.0;
 constexpr double OutlineWidth = 1.5;
+constexpr double OutlineTolerance = 0.5;
+constexpr int PictureBandHeight = 48;
 // Half the side of the square a tap selects across.
 constexpr double TapReach = 5;
 // No selection picture is made larger than this; the box then shows none.
@@ -219,16 +223,38 @@ platform::WriteableBitmap LassoSelector::ConvertInkCanvasToWritableBitMap(const 
     QRectF bounds;
     for (const InkStrokePtr& stroke : strokes)
         bounds |= stroke->BoundingRect();
-    const platform::CanvasGeometry outline = platform::CanvasGeometry::CreateInk(strokes).Outline();
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-bounds.topLeft());
-    painter.setPen(QPen(Qt::blue, OutlineWidth, Qt::DashLine));
-    painter.setBrush(Qt::NoBrush);
-    // One boundary at a time: stroking thousands of them as one path costs
-    // many times as much.
-    for (const QPolygonF& boundary : outline.Path().toSubpathPolygons())
-        painter.drawPolyline(boundary);
+    // The picture shows the ink at its own size, so half a pixel is as close
+    // as the outline needs to follow it.
+    const platform::CanvasGeometry outline = platform::CanvasGeometry::CreateInk(strokes).Outline(OutlineTolerance);
+    const QList<QPolygonF> boundaries = outline.Path().toSubpathPolygons();
+    std::vector<QRectF> reach;
+    reach.reserve(static_cast<std::size_t>(boundaries.size()));
+    for (const QPolygonF& boundary : boundaries)
+        reach.push_back(boundary.boundingRect().translated(-bounds.topLeft()).adjusted(-2, -2, 2, 2));
+    // Bands of the picture are drawn side by side, each with the boundaries
+    // that reach it, one at a time: stroking thousands of them as one path
+    // costs many times as much. Each band clips the same dashes, so the seams
+    // do not show.
+    std::vector<int> bandTops;
+    for (int top = 0; top < height; top += PictureBandHeight)
+        bandTops.push_back(top);
+    uchar* const bits = picture.bits();
+    const qsizetype stride = picture.bytesPerLine();
+    QtConcurrent::blockingMap(bandTops, [&](int top) {
+        const int rows = std::min(PictureBandHeight, height - top);
+        QImage band(bits + top * stride, width, rows, stride, picture.format());
+        const QRectF covered(0, top, width, rows);
+        QPainter painter(&band);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(0, -top);
+        painter.setPen(QPen(Qt::blue, OutlineWidth, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.translate(-bounds.topLeft());
+        for (qsizetype i = 0; i < boundaries.size(); ++i) {
+            if (reach[static_cast<std::size_t>(i)].intersects(covered))
+                painter.drawPolyline(boundaries[i]);
+        }
+    });
     return picture;
 }
 

@@ -148,26 +148,38 @@ void CanvasVirtualControl::Invalidate(QRectF rect) {
     const QRect tilePixels(tiles.left() * TileSize, tiles.top() * TileSize, tiles.width() * TileSize,
                            tiles.height() * TileSize);
     update(ToPage(tilePixels & PixelBounds()));
-    // One signal per event loop turn, however many changes came before it.
-    if (!_raiseQueued) {
-        _raiseQueued = true;
-        QMetaObject::invokeMethod(this, &CanvasVirtualControl::RaiseRegionsInvalidated, Qt::QueuedConnection);
-    }
+    QueueRaise();
 }
 
 void CanvasVirtualControl::RaiseRegionsInvalidated() {
     _raiseQueued = false;
     if (_pendingTiles.isEmpty())
         return;
+    // Only what a view shows, and a ring of tiles round it for the first
+    // steps of a scroll, is asked for: at a high zoom the whole page is
+    // hundreds of tiles. The rest stays stale until a paint exposes it.
+    const QRectF visible = VisibleRegion();
+    const QRect shownTiles = TilesCovering(ToPixels(visible)).adjusted(-1, -1, 1, 1);
+    const QRegion asked = _pendingTiles & shownTiles;
+    if (asked.isEmpty())
+        return;
+    _pendingTiles -= asked;
     QList<QRectF> regions;
     const QRect pixelBounds = PixelBounds();
-    for (const QRect& tiles : _pendingTiles) {
+    for (const QRect& tiles : asked) {
         const QRect pixels(tiles.left() * TileSize, tiles.top() * TileSize, tiles.width() * TileSize,
                            tiles.height() * TileSize);
         regions.append(ToPage(pixels & pixelBounds));
     }
-    _pendingTiles = QRegion();
-    emit RegionsInvalidated(regions, VisibleRegion());
+    emit RegionsInvalidated(regions, visible);
+}
+
+void CanvasVirtualControl::QueueRaise() {
+    // One signal per event loop turn, however many changes came before it.
+    if (!_raiseQueued) {
+        _raiseQueued = true;
+        QMetaObject::invokeMethod(this, &CanvasVirtualControl::RaiseRegionsInvalidated, Qt::QueuedConnection);
+    }
 }
 
 QRectF CanvasVirtualControl::VisibleRegion() const {
@@ -263,6 +275,10 @@ void CanvasVirtualControl::paint(QPainter* painter, const QStyleOptionGraphicsIt
     const QRect exposed = TilesCovering(ToPixels(option->exposedRect));
     if (exposed.isEmpty())
         return;
+    // Stale tiles scrolled into view are asked for now; until then they show
+    // what they showed before.
+    if (_pendingTiles.intersects(exposed))
+        QueueRaise();
     const qreal deviceRatio = painter->device()->devicePixelRatio();
     // The world transform, not the device transform: the latter also holds
     // where the widget lies in its window's backing store when only part of

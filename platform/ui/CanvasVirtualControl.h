@@ -19,9 +19,12 @@ namespace mq::platform {
 // tiles of TileSize x TileSize device pixels, rendered at the resolution they
 // are shown at. Nothing draws into it unasked: an invalidation marks the tiles
 // it touches stale and, on the next event loop turn, RegionsInvalidated asks
-// the owner to redraw them through drawing sessions. A stale tile keeps its
-// old picture until it is redrawn, so the screen never flickers. A new
-// control, like a new size or scale, asks for its whole picture.
+// the owner to redraw those a view shows, and a ring of tiles round them,
+// through drawing sessions; other stale tiles are asked for when a paint
+// exposes them. A stale tile keeps its old picture until it is redrawn, so
+// the screen never flickers. A new control, like a new size or scale, asks
+// for its whole picture, the part in view first. Shown in no view, the whole
+// control counts as in view.
 class CanvasVirtualControl : public QGraphicsObject {
     Q_OBJECT
 
@@ -74,7 +77,8 @@ public:
 
 signals:
     // Tile-aligned rectangles in page units, merged over every invalidation
-    // since the last signal, and the part of the control the views show.
+    // since the last signal and lying in or next to the part of the control
+    // the views show, and that part.
     void RegionsInvalidated(const QList<QRectF>& invalidatedRegions, QRectF visibleRegion);
 
 private:
@@ -96,6 +100,7 @@ private:
     QImage& TileAt(int column, int row) { return _tiles[std::size_t(row) * _columns + column]; }
     const QImage& TileAt(int column, int row) const { return _tiles[std::size_t(row) * _columns + column]; }
     void RaiseRegionsInvalidated();
+    void QueueRaise();
     QRectF VisibleRegion() const;
     void TakeSession(const QImage& pixels, QRect pixelRect, quint64 grid);
 

@@ -371,6 +371,9 @@ void InkPresenter::FinishStroke(Contact& contact) {
         contact.role = Role::Ignored;
         return;
     }
+    // The list grew by doubling while the pen moved; the stroke keeps it for
+    // as long as the page and its undo history do.
+    contact.points.shrink_to_fit();
     InkStrokePtr stroke = std::make_shared<InkStroke>(std::make_shared<const InkPointList>(std::move(contact.points)),
                                                       contact.attributes);
     contact.points.clear();

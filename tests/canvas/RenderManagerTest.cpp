@@ -146,6 +146,16 @@ protected:
     QString PageId() const { return LoadedDrawingBook::Book->ActivePageId(); }
 
     // The dry canvas's tiles put together, at its own resolution.
+    // Tiles out of view are drawn only once they come into view: tests that
+    // read the tiles of the whole page show all of it.
+    void ShowTheWholePage() {
+        view->resize(1920, 1080);
+        view->centerOn(960, 540);
+        Settle();
+        ASSERT_EQ(virtualCanvas->DpiScale(), 1);
+        ASSERT_TRUE(virtualCanvas->isVisible());
+    }
+
     QImage TilesPicture() const {
         constexpr int Tile = CanvasVirtualControl::TileSize;
         const QSize size = (virtualCanvas->Size() * virtualCanvas->DpiScale()).toSize();
@@ -431,6 +441,7 @@ class RenderManagerPaste : public RenderManagerTest, public ::testing::WithParam
 // its ink drawn: no later redraw of the whole canvas is coming.
 TEST_P(RenderManagerPaste, PastedInkIsOnTheTilesAtOnceWithoutAFullRedraw) {
     const PasteCase& c = GetParam();
+    ShowTheWholePage();
     InkDrawingAttributes looks;
     looks.Color = c.color;
     looks.Size = {c.size, c.size};
@@ -619,6 +630,7 @@ void PrintTo(const PartialRedrawCase& c, std::ostream* out) {
 class RenderManagerPartialRedraw : public RenderManagerTest, public ::testing::WithParamInterface<PartialRedrawCase> {};
 
 TEST_P(RenderManagerPartialRedraw, RedrawsOnlyTheChangedStrokesRegion) {
+    ShowTheWholePage();
     surface->ReplaceStrokes({upper, lower});
     Settle();
     const auto collectStroke = [this] {

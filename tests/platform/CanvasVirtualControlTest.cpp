@@ -53,6 +53,19 @@ void ExpectSameRects(const QList<QRectF>& actual, const std::vector<QRectF>& exp
             << ::testing::PrintToString(actual[qsizetype(i)]) << " != " << ::testing::PrintToString(expected[i]);
 }
 
+// What a view shows is asked for, with at most a ring of tiles round it:
+// the rest of the page waits until it is shown.
+void ExpectAskedForWhatIsShown(const QList<QRectF>& regions, QRectF visible, double pixelScale) {
+    QRectF asked;
+    for (const QRectF& region : regions)
+        asked |= region;
+    EXPECT_TRUE(asked.contains(visible)) << ::testing::PrintToString(asked) << " leaves out "
+                                         << ::testing::PrintToString(visible);
+    const double ring = 2 * CanvasVirtualControl::TileSize / pixelScale;
+    EXPECT_TRUE(visible.adjusted(-ring, -ring, ring, ring).contains(asked))
+        << ::testing::PrintToString(asked) << " reaches far beyond " << ::testing::PrintToString(visible);
+}
+
 double Area(const QList<QRectF>& rects) {
     double area = 0;
     for (const QRectF& rect : rects)
@@ -562,8 +575,8 @@ TEST_P(ShownInAView, RendersTilesAtTheViewsResolution) {
     EXPECT_NEAR(control->DpiScale(), GetParam().zoom, 1e-9);
     EXPECT_NEAR(control->PixelScale(), GetParam().zoom * view.devicePixelRatioF(), 1e-9);
     ASSERT_FALSE(raised.empty());
-    ExpectSameRects(raised.back().regions, {Page});
     const QRectF visible = raised.back().visible;
+    ExpectAskedForWhatIsShown(raised.back().regions, visible, control->PixelScale());
     EXPECT_TRUE(visible.contains(QPointF(100, 100)));
     EXPECT_NEAR(visible.width() * visible.height(), 400 * 300 / (GetParam().zoom * GetParam().zoom),
                 400 * 300 / (GetParam().zoom * GetParam().zoom) * 0.02);
@@ -576,6 +589,14 @@ TEST_P(ShownInAView, RendersTilesAtTheViewsResolution) {
     EXPECT_TRUE(IsColor(ShownPixel(shown, onScreen), Qt::red));
     const QPoint beside = view.mapFromScene(QPointF(100, 115));
     EXPECT_NE(ShownPixel(shown, beside), QColor(Qt::red).rgb());
+
+    // Scrolled to the far corner, the tiles shown there are asked for then.
+    view.centerOn(1800, 1000);
+    view.viewport()->grab();
+    Settle();
+    ASSERT_FALSE(raised.empty()) << "the tiles scrolled into view were never asked for";
+    ExpectAskedForWhatIsShown(raised.back().regions, raised.back().visible, control->PixelScale());
+    EXPECT_TRUE(raised.back().visible.contains(QPointF(1800, 1000)));
 }
 
 INSTANTIATE_TEST_SUITE_P(CanvasVirtualControl, ShownInAView,
@@ -775,7 +796,7 @@ TEST_F(CanvasVirtualControlTest, MovedToAnotherScreenTheTilesFollowItsRatio) {
         EXPECT_DOUBLE_EQ(control->DpiScale(), 0.675) << "the owner's scale stays";
         EXPECT_EQ(control->AllocatedTilesForTesting(), 0) << "tiles of the old ratio are dropped";
         ASSERT_EQ(raised.size(), 1u) << ratio;
-        ExpectSameRects(raised[0].regions, {Page});
+        ExpectAskedForWhatIsShown(raised[0].regions, raised[0].visible, control->PixelScale());
 
         Restart();
         paintAt(ratio);

@@ -2,6 +2,7 @@
 #include "platform/ink/InkStrokeBuilder.h"
 #include "tests/shell/MainPageTestSupport.h"
 
+#include <QThreadPool>
 #include <vector>
 
 namespace mq::testing {
@@ -36,6 +37,9 @@ TEST_F(MainPageTakeOverTest, APenStrokeIsTakenOverWithoutCopyingThePage) {
     ASSERT_EQ(BookPage()->InkContainer.Count(), 2001);
 
     page->RenderManager->InkContainer.AddStroke(_builder.CreateStroke({{500, 900}, {700, 950}}));
+    // The thumbnail of the stroke before is drawn from clones on the worker
+    // threads; on a busy machine it can still be at it.
+    QThreadPool::globalInstance()->waitForDone();
     const std::uint32_t before = Probe();
     // Up to its first wait the take-over runs on the UI thread, here, at once.
     QCoro::Task<void> takeOver = page->SaveCurrentPage(PageSaveTarget::InkOnly);
