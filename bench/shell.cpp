@@ -1,20 +1,29 @@
 // The main page's figures:
 //   startup_ms      process start to the first painted page, for a book of 50 pages
 //   page_switch_ms  the next page of 2,000 strokes shown and painted (median)
+//   strip_show_ms   the index button pressed to the page strip painted, for a
+//                   book of 200 pages just loaded, its thumbnails not drawn yet (median)
+//   backdrop_ms     one redraw of a 1920 x 1080 blurred backdrop over a page of
+//                   handwriting, the copy of what lies beneath included (median)
 // The start-up is measured in a child process of this program, started on a
 // working folder written beforehand, so loading and the first paint are all
 // it does.
 
+#include "BackDropBench.h"
 #include "BenchInk.h"
 #include "book/LoadedDrawingBook.h"
 #include "platform/core/WaitFor.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/PageView.h"
 #include "platform/ui/UIElement.h"
+#include "shell/Controls/PageIndexControl.h"
+#include "shell/Controls/ToolbarImageButton.h"
 #include "shell/MainPage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -30,6 +39,8 @@ constexpr int StartupPages = 50;
 constexpr int StartupStrokesPerPage = 200;
 constexpr int SwitchStrokes = 2000;
 constexpr int PointsPerStroke = 60;
+constexpr int StripPages = 200;
+constexpr int StripStrokesPerPage = 200;
 
 // How long the process had been running when main began, from the kernel's
 // start time (whole clock ticks, so coarse) and the system's uptime.
@@ -137,6 +148,45 @@ double PageSwitchMs() {
     return runs[runs.size() / 2];
 }
 
+void SendMouse(QWidget* widget, QEvent::Type type) {
+    const QPointF at = QRectF(widget->rect()).center();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+double StripShowMs() {
+    QTemporaryDir dir;
+    qputenv("MQ_DATA_DIR", dir.path().toUtf8());
+    platform::WaitFor(WriteBook(MakeBook(StripPages, StripStrokesPerPage, PointsPerStroke)));
+    platform::WaitFor(DrawingPersistence::Queue().Drain());
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        // A book as a start leaves it: every thumbnail still to be drawn.
+        LoadedDrawingBook::Book.reset();
+        platform::WaitFor(LoadedDrawingBook::Initialize());
+        ShownPage shown;
+        shown.ShowAndWaitForPaint();
+        PageIndexControl* strip = shown.page->PageIndexControl;
+        PaintCounter stripPaints;
+        strip->PageGridView->viewport()->installEventFilter(&stripPaints);
+        QElapsedTimer timer;
+        timer.start();
+        SendMouse(shown.page->GoToIndexButton, QEvent::MouseButtonPress);
+        QElapsedTimer limit;
+        limit.start();
+        while (stripPaints.paints == 0 && limit.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        SendMouse(shown.page->GoToIndexButton, QEvent::MouseButtonRelease);
+        if (!strip->isVisible() || strip->PageGridView->Count() != StripPages)
+            std::fprintf(stderr, "the strip did not show the book\n");
+        platform::WaitFor(DrawingPersistence::Queue().Drain());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
 } // namespace
 } // namespace mq::bench
 
@@ -146,6 +196,9 @@ int main(int argc, char** argv) {
     mq::bench::BenchApp app(argc, argv);
     const double startup = mq::bench::StartupMs(QCoreApplication::applicationFilePath());
     const double pageSwitch = mq::bench::PageSwitchMs();
-    std::printf("shell startup_ms=%.0f page_switch_ms=%.1f\n", startup, pageSwitch);
+    const double stripShow = mq::bench::StripShowMs();
+    const double backdrop = mq::bench::MeasureBackDropRedrawMs();
+    std::printf("shell startup_ms=%.0f page_switch_ms=%.1f strip_show_ms=%.1f backdrop_ms=%.1f\n", startup, pageSwitch,
+                stripShow, backdrop);
     return 0;
 }

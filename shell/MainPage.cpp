@@ -15,6 +15,7 @@
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasVirtualControl.h"
+#include "platform/ui/ContentDialog.h"
 #include "platform/ui/CoreInkIndependentInputSource.h"
 #include "platform/ui/CoreWindow.h"
 #include "platform/ui/Image.h"
@@ -29,6 +30,7 @@
 #include "shell/Controls/ToolbarImageButton.h"
 #include "shell/Global.h"
 #include "shell/Toolbar/ToolbarControl.h"
+#include "shell/Utils/DialogService.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -43,6 +45,8 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <algorithm>
+#include <cmath>
 
 namespace mq {
 
@@ -237,6 +241,8 @@ void MainPage::BuildLayout() {
     PageArea->setObjectName(QStringLiteral("WihteBoardPanel"));
     PageArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     PageArea->installEventFilter(this);
+    // Toasts that no desktop service shows come as a banner at the top of the page.
+    DialogService::SetBannerHost(PageArea);
     MyScrollViewer = new platform::PageView(PageArea);
     MyScrollViewer->setObjectName(QStringLiteral("MyScrollViewer"));
     // The white page lies on the panel's grey, so its edges show.
@@ -272,6 +278,9 @@ void MainPage::BuildLayout() {
     DeletePageButton =
         MakeButton(BottomButtonPanel, QStringLiteral("DeletePageButton"), Tools::DeletePage, ButtonType::PressedOnly,
                    QStringLiteral("delete-page"), QStringLiteral("Delete this page"));
+    GoToIndexButton =
+        MakeButton(BottomButtonPanel, QStringLiteral("GoToIndexButton"), Tools::None, ButtonType::PressedOnly,
+                   QStringLiteral("page-strip"), QStringLiteral("Show all pages"));
     FullScreenButton = MakeButton(BottomButtonPanel, QStringLiteral("FullScreenButton"), Tools::None,
                                   ButtonType::PressedOnly, QStringLiteral("fullscreen"), QStringLiteral("Full screen"));
     ExitFullScreenButton =
@@ -279,8 +288,8 @@ void MainPage::BuildLayout() {
                    QStringLiteral("exit-fullscreen"), QStringLiteral("Leave full screen"));
     ExitFullScreenButton->hide();
     for (ToolbarImageButton* button :
-         {PageManipulationButton, BackgroundButton, FitButton, RotateButton, AddStickyNoteButton, EraseAllButton,
-          DeletePageButton, FullScreenButton, ExitFullScreenButton})
+         {GoToIndexButton, PageManipulationButton, BackgroundButton, FitButton, RotateButton, AddStickyNoteButton,
+          EraseAllButton, DeletePageButton, FullScreenButton, ExitFullScreenButton})
         bottom->addWidget(button);
     bottom->addStretch(1);
     PageNumberText = new QLabel(BottomButtonPanel);
@@ -304,7 +313,8 @@ void MainPage::BuildLayout() {
     flyout->addWidget(BackgroundPicker);
     BackgroundPickerFlyout->installEventFilter(this);
 
-    PageIndexControl = new mq::PageIndexControl(this);
+    // The strip lies over the page area, above the button row, while it is shown.
+    PageIndexControl = new mq::PageIndexControl(PageArea);
 
     BusyIndicator = new platform::BusyIndicator(this);
     BusyIndicator->setObjectName(QStringLiteral("BusyIndicator"));
@@ -386,6 +396,16 @@ void MainPage::ConnectComponents() {
             [this](QObject* sender, const ButtonActionEventArgs& e) {
                 platform::FireAndForget(DeletePageButton_OnOnAction(sender, e), "delete the page");
             });
+    connect(GoToIndexButton, &ToolbarImageButton::OnAction, this, &MainPage::GoToIndexButton_OnOnAction);
+    connect(PageIndexControl, &PageIndexControl::OnPageSelected, this,
+            [this](QObject* sender, const PageIndexChangeEventArgs& e) {
+                platform::FireAndForget(PageIndexControl_OnOnPageSelected(sender, e), "show the page picked");
+            });
+    connect(PageIndexControl, &PageIndexControl::OnPageMoved, this, &MainPage::PageIndexControl_OnOnPageMoved);
+    connect(PageIndexControl, &PageIndexControl::PropertyChanged, this, [this](const QString& name) {
+        if (name == QLatin1String("OuterGridHeight"))
+            LayOutPageArea();
+    });
     connect(BackgroundPicker, &BackGroundSelector::UpdatePageBackground, this,
             [this](QObject* sender, const PageBackgroundImageEvent& e) {
                 platform::FireAndForget(BackgroundPicker_OnUpdatePageBackground(sender, e), "choose a background");
@@ -434,6 +454,8 @@ void MainPage::showEvent(QShowEvent* event) {
 
 void MainPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (DialogCoverGrid)
+        DialogCoverGrid->setGeometry(rect());
     if (!_loaded)
         return;
     // The page fills its window: one resize is both the page's and the
@@ -629,7 +651,8 @@ bool MainPage::ApplicationEvent(QObject* watched, QEvent* event) {
 }
 
 bool MainPage::KeyBelongsElsewhere(QObject* receiver) const {
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        platform::ContentDialog::OpenDialogOver(window()))
         return true;
     if (qobject_cast<QLineEdit*>(receiver) || qobject_cast<QTextEdit*>(receiver) ||
         qobject_cast<QPlainTextEdit*>(receiver) || qobject_cast<QAbstractSpinBox*>(receiver) ||
@@ -655,6 +678,11 @@ void MainPage::LayOutPageArea() {
     const int height = std::max(1, static_cast<int>(ButtonSize));
     BottomButtonPanel->setGeometry(0, area.height() - height, area.width(), height);
     BottomButtonPanel->raise();
+    if (PageIndexControl) {
+        const int strip = std::clamp(static_cast<int>(std::lround(PageIndexControl->OuterGridHeight())), 0,
+                                     std::max(0, area.height() - height));
+        PageIndexControl->setGeometry(0, area.height() - height - strip, area.width(), strip);
+    }
 }
 
 void MainPage::ShowFailure(const QString& message) {
@@ -678,7 +706,7 @@ void MainPage::LockRotateItem_OnClick() {
 }
 
 // Not built yet: the main menu, bringing items in from files, the clipboard
-// and the web, and the page strip. Each keeps its place in the page's flow.
+// and the web. Each keeps its place in the page's flow.
 void MainPage::HideMainMenu() {}
 
 QCoro::Task<void> MainPage::PasteItemsFromClipboard() {

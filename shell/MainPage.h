@@ -19,6 +19,7 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <memory>
 
@@ -28,6 +29,7 @@ class QNetworkAccessManager;
 
 namespace mq::platform {
 class BusyIndicator;
+class ContentDialog;
 class Canvas;
 class CanvasVirtualControl;
 class CoreInkIndependentInputSource;
@@ -50,6 +52,7 @@ class InkPenTool;
 class LaserPointer;
 class LassoSelector;
 class PageIndexControl;
+struct PageIndexChangeEventArgs;
 class PointEraser;
 class RenderManager;
 class StateRecorder;
@@ -159,6 +162,7 @@ public:
     ToolbarImageButton* DeletePageButton = nullptr;
     ToolbarImageButton* AddStickyNoteButton = nullptr;
     ToolbarImageButton* EraseAllButton = nullptr;
+    ToolbarImageButton* GoToIndexButton = nullptr;
     QLabel* BookNameText = nullptr;
     QLabel* PageNumberText = nullptr;
     QLabel* PageCountText = nullptr;
@@ -273,7 +277,27 @@ public:
     QCoro::Task<void> StartScreenShot();
     QCoro::Task<void> ImportScreenShot();
 
-    // --- Not built yet: the main menu, bringing items in, the page strip ---
+    // --- The page strip ---
+    void GoToIndexButton_OnOnAction(QObject* sender, const ButtonActionEventArgs& e);
+    // The displayed page taken over (its thumbnail with it), then the strip shown.
+    QCoro::Task<void> ShowIndexPage();
+    QCoro::Task<void> PageIndexControl_OnOnPageSelected(QObject* sender, PageIndexChangeEventArgs e);
+    // The displayed page stays the book's active page wherever the move put
+    // it, and the new order is written at once.
+    void PageIndexControl_OnOnPageMoved(QObject* sender, const PageIndexChangeEventArgs& e);
+
+    // --- Dialogs over the page's own cover ---
+    // The cover over the whole page, under the dialog; content dialogs dim
+    // nothing themselves while it shows. Shown again while shown, it keeps
+    // what it saved the first time; any hide puts it back.
+    void ShowDialogCoverGrid();
+    void HideDialogCoverGrid();
+    bool IsDialogCoverShown() const { return _coverShown; }
+    // The cover, the dialog until it closes, then no cover.
+    QCoro::Task<void> ShowContentDialog(platform::ContentDialog& dialog);
+    QWidget* DialogCoverGrid = nullptr;
+
+    // --- Not built yet: the main menu, bringing items in ---
     void HideMainMenu();
     QCoro::Task<void> PasteItemsFromClipboard();
     QCoro::Task<void> BrowseForImage();
@@ -324,6 +348,9 @@ private:
     // Shows once what loading the open book could not bring back.
     void ShowLoadNotices();
 
+    // The dimming brush content dialogs had when the cover was first shown.
+    QVariant _savedDialogBrush;
+    bool _coverShown = false;
     int _currentPageIndex = 0;
     int _totalPages = 1;
     QString _drawingBookName = QStringLiteral("Untitled");

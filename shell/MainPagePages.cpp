@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/MessageDialog.h"
 #include "shell/Controls/ColorPicker.h"
+#include "shell/Controls/PageIndexControl.h"
 #include "shell/Controls/ToolbarImageButton.h"
 #include "shell/Global.h"
 #include "shell/MainPage.h"
@@ -472,6 +473,41 @@ QCoro::Task<void> MainPage::SaveCurrentPageBackground() {
     QCoro::Task<void> takeOver = SaveCurrentPage(PageSaveTarget::BackgroundImage);
     co_await platform::CatchAndLog(std::move(write), "the page's background picture");
     co_await std::move(takeOver);
+}
+
+void MainPage::GoToIndexButton_OnOnAction(QObject*, const ButtonActionEventArgs&) {
+    GoToIndexButton->SetIsOn(false);
+    platform::FireAndForget(ShowIndexPage(), "show the page strip");
+}
+
+QCoro::Task<void> MainPage::ShowIndexPage() {
+    QPointer<MainPage> self(this);
+    co_await SaveCurrentPage(PageSaveTarget::FollowingMajorMode);
+    if (self)
+        PageIndexControl->ShowPageIndex();
+}
+
+QCoro::Task<void> MainPage::PageIndexControl_OnOnPageSelected(QObject*, PageIndexChangeEventArgs e) {
+    QPointer<MainPage> self(this);
+    co_await ChangeToPage(e.PageId, true);
+    // The number is the picked page's only when it is the one shown now: a
+    // page deleted meanwhile leaves the page shown and its number as they are.
+    if (!self || !DrawingBook || !CurrentPage || CurrentPage->Id != e.PageId)
+        co_return;
+    SetCurrentPageIndex(DrawingBook->Pages.IndexOf(CurrentPage) + 1);
+}
+
+void MainPage::PageIndexControl_OnOnPageMoved(QObject*, const PageIndexChangeEventArgs& e) {
+    if (!DrawingBook || !CurrentPage)
+        return;
+    const int position = CurrentPage->Id == e.PageId ? e.Index : DrawingBook->Pages.IndexOf(CurrentPage);
+    if (position < 0)
+        return;
+    DrawingBook->SetActivePageIndex(position);
+    SetCurrentPageIndex(position + 1);
+    SetPrevNextButtonState();
+    // A crash after a reorder must not bring the old order back.
+    platform::FireAndForget(DrawingPersistence::SaveDrawingBookData(DrawingBook), "write the new page order");
 }
 
 QCoro::Task<void> MainPage::SaveCanvasState(bool clearTempFolder) {

@@ -191,5 +191,64 @@ TEST(Scenario, TextTypedIntoANoteIsInThePageRecordWhenTheSessionEndsMidEdit) {
         << records.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST(Scenario, ThePageStripShowsAPageWhenTappedAndADragReorderOutlivesARestart) {
+    Session s;
+    s.Start();
+    // Twelve pages, each with a stroke at a height of its own, so each is told apart on screen.
+    const auto strokeHeight = [](int number) { return 60.0 + number * 75.0; };
+    const auto inkAt = [&](int number) {
+        const double y = strokeHeight(number);
+        return DarkPixels(s.Screenshot(), QRect(s.OnScreen({300, y - 20}), s.OnScreen({1500, y + 20})));
+    };
+    const auto thumbnail = [&](int index) {
+        const QList<QRect> found = s.Items(QStringLiteral("PageGridViewItem%1").arg(index));
+        return found.isEmpty() ? QPoint() : found.first().center();
+    };
+    for (int number = 1; number <= 12; ++number) {
+        if (number > 1) {
+            s.Click(QStringLiteral("MainToolBar/insert-page"));
+            ASSERT_TRUE(s.WaitUntil(
+                [&] { return s.Text(QStringLiteral("PageCountText")) == QStringLiteral("/ %1").arg(number); }));
+        }
+        s.Drag(s.OnScreen({300, strokeHeight(number)}), s.OnScreen({1500, strokeHeight(number)}), 8);
+    }
+
+    // The last page is shown: the strip opens scrolled to its end.
+    s.Click(QStringLiteral("GoToIndexButton"));
+    ASSERT_TRUE(s.Find(QStringLiteral("PageIndexControl/PageIndexOuterGrid"))) << "the strip did not open";
+    QTest::qWait(400);
+    s.SaveScreenshot(QStringLiteral("strip-open"));
+    const QRect grid = *s.Find(QStringLiteral("PageGridView"));
+    ASSERT_TRUE(grid.contains(thumbnail(11))) << "the displayed page is not in view";
+    ASSERT_TRUE(grid.contains(thumbnail(8)));
+    s.ClickAt(thumbnail(8));
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Text(QStringLiteral("PageNumberText")) == QStringLiteral("9"); }));
+    EXPECT_TRUE(s.WaitUntil([&] { return !s.Find(QStringLiteral("PageIndexOuterGrid"), 0); })) << "the strip stayed";
+    EXPECT_TRUE(s.WaitUntil([&] { return inkAt(9) > 100; })) << "the ninth page is not shown";
+
+    // The displayed page, the ninth, dragged to the eleventh place.
+    s.Click(QStringLiteral("GoToIndexButton"));
+    ASSERT_TRUE(s.Find(QStringLiteral("PageIndexOuterGrid")));
+    QTest::qWait(400);
+    ASSERT_TRUE(grid.contains(thumbnail(8)) && grid.contains(thumbnail(10)));
+    s.Drag(thumbnail(8), thumbnail(10));
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Text(QStringLiteral("PageNumberText")) == QStringLiteral("11"); }));
+    QTest::qWait(300);
+    s.SaveScreenshot(QStringLiteral("strip-reordered"));
+    const QRect background = *s.Find(QStringLiteral("PageIndexOuterGrid"));
+    s.ClickAt(QPoint(background.center().x(), background.top() + 8));
+    EXPECT_TRUE(s.WaitUntil([&] { return !s.Find(QStringLiteral("PageIndexOuterGrid"), 0); }))
+        << "a tap on the background did not close the strip";
+    s.Stop();
+
+    // After a restart the eleventh place still holds the page moved there.
+    s.Start();
+    for (int k = 0; k < 10; ++k)
+        s.Key(QStringLiteral("Next"));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text(QStringLiteral("PageNumberText")) == QStringLiteral("11"); }));
+    EXPECT_TRUE(s.WaitUntil([&] { return inkAt(9) > 100; })) << "the eleventh place does not hold the moved page";
+    EXPECT_LT(inkAt(11), 50);
+}
+
 } // namespace
 } // namespace mq::e2e

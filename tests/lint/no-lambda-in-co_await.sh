@@ -6,7 +6,8 @@ set -euo pipefail
 root=${1:?source root}
 pattern='co_(await|return)[^;{}]*\[[^\]\[;]*\]\s*(\([^)]*\)\s*)?(mutable\s*)?(->[^{;]*)?\{'
 found=$(grep -rlPz --include='*.cpp' --include='*.h' "$pattern" \
-    "$root/platform" "$root/book" "$root/shell" "$root/canvas" "$root/app" "$root/tests" "$root/bench" 2>/dev/null || true)
+    "$root/platform" "$root/book" "$root/shell" "$root/canvas" "$root/app" "$root/imagesearch" "$root/sharing" "$root/companion" \
+    "$root/tests" "$root/bench" 2>/dev/null || true)
 if [ -n "$found" ]; then
     echo "A lambda is written inside a co_await expression in:"
     echo "$found"

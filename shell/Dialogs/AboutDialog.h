@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/ui/ContentDialog.h"
+
+class QLabel;
+class QPushButton;
+
+namespace mq {
+
+// The about box: the product name, its version and a close button. It has
+// no primary or secondary button; the close button and the Escape key hide it.
+class AboutDialog : public platform::ContentDialog {
+    Q_OBJECT
+public:
+    explicit AboutDialog(QWidget* parent = nullptr);
+
+    QLabel* VersionTextBlock = nullptr;
+    QPushButton* CloseButton = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void AboutDialog_Loading();
+};
+
+} // namespace mq
