@@ -1,4 +1,5 @@
 #include "book/ColorUtils.h"
+#include "platform/input/PointerEvents.h"
 #include "platform/ui/ApplicationResources.h"
 #include "platform/ui/ContentDialog.h"
 #include "shell/MainPage.h"
@@ -22,23 +23,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 0x66)); }
     bool event(QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
+        if (platform::IsPointerEvent(event->type())) {
             event->accept();
             return true;
-        default:
-            return QWidget::event(event);
         }
+        return QWidget::event(event);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ui/BusyIndicator.h"
 
+#include "platform/input/PointerEvents.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -64,25 +66,11 @@ bool BusyIndicator::eventFilter(QObject* watched, QEvent* event) {
 
 bool BusyIndicator::event(QEvent* event) {
     // Pointer input stops here: an ignored event would go on to the covered widget.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::ContextMenu:
+    if (IsPointerEvent(event->type())) {
         event->accept();
         return true;
-    default:
-        return QWidget::event(event);
     }
+    return QWidget::event(event);
 }
 
 void BusyIndicator::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #include "platform/ui/ContentDialog.h"
 
+#include "platform/input/PointerEvents.h"
 #include "platform/ui/ApplicationResources.h"
 
 #include <QApplication>
@@ -109,25 +110,11 @@ protected:
     bool event(QEvent* event) override {
         // Pointer input stops at the cover: an ignored event would go on to
         // the window beneath.
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::ContextMenu:
+        if (IsPointerEvent(event->type())) {
             event->accept();
             return true;
-        default:
-            return QWidget::event(event);
         }
+        return QWidget::event(event);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
