@@ -2,8 +2,10 @@
 // offscreen: placing a 4000 x 3000 photo from its file (decoded, fitted to
 // the page, added, its picture and the page's items written), and one drag
 // step of an item on a page holding 50 items, from the mouse event to the
-// item's new transform.
+// item's new transform; and, through the main page, a 6000 x 4000 photo
+// dropped from a file manager until it is on screen and its page written.
 #include "bench/BenchInk.h"
+#include "bench/MainPageBench.h"
 #include "book/ImageUtils.h"
 #include "book/LoadedDrawingBook.h"
 #include "book/StateRecorder.h"
@@ -18,8 +20,11 @@
 #include "shell/Global.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -40,8 +45,8 @@ double Median(std::vector<double> values) {
 }
 
 // A photo-like picture: smooth gradients with fine detail, so the codecs have real work.
-QImage Photo() {
-    QImage image(4000, 3000, QImage::Format_RGB32);
+QImage Photo(int width = 4000, int height = 3000) {
+    QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -108,6 +113,44 @@ double PlaceImageMs(Page& page, const QString& dataDir) {
     return Median(costs);
 }
 
+// The drag of a file manager entering, moving over and dropped on the page's view.
+void DropFile(bench::MainPageBench& bench, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = bench.page->MyScrollViewer->PageToViewport(QPointF(960, 540)).toPoint();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bench.Viewport(), &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bench.Viewport(), &move);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bench.Viewport(), &drop);
+}
+
+double DropPhotoMs(const QString& dataDir) {
+    const QString path = dataDir + QStringLiteral("/dropped-photo.jpg");
+    platform::StorageFile(path).Write(platform::EncodeImage(Photo(6000, 4000), platform::ImageFormat::Jpeg, 96));
+    bench::MainPageBench bench;
+    std::vector<double> costs;
+    QElapsedTimer timer;
+    for (int run = 0; run < PlaceRuns; ++run) {
+        const qint64 thumbnail = bench.ThumbnailKey();
+        const int paints = bench.paints.paints;
+        timer.start();
+        DropFile(bench, path);
+        // Shown, taken over (the thumbnail follows the take-over) and written.
+        bench::MainPageBench::WaitUntil([&] {
+            return bench.page->ImageEditor->GetAllCanvasImages().size() == 1 && bench.ThumbnailKey() != thumbnail;
+        });
+        bench.WaitForScreen(paints);
+        platform::WaitFor(DrawingPersistence::Queue().Drain());
+        costs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        platform::WaitFor(bench.page->ImageEditor->DeleteImage(bench.page->ImageEditor->GetAllCanvasImages().last()));
+        bench.Idle();
+    }
+    return Median(costs);
+}
+
 double DragFrameUs(Page& page) {
     for (int i = 0; i < Items; ++i) {
         auto data = std::make_shared<ImageData>();
@@ -154,10 +197,13 @@ double DragFrameUs(Page& page) {
 int main(int argc, char** argv) {
     bench::BenchApp app(argc, argv);
     platform::WaitFor(LoadedDrawingBook::CreateNewDrawingBook());
+    // The main page first, on the empty book; its page goes before the editor's own.
+    const double drop = DropPhotoMs(app.DataDir());
+    Global::ChangeMajorMode(MajorMode::InkingMode);
     Page page;
 
     const double place = PlaceImageMs(page, app.DataDir());
     const double drag = DragFrameUs(page);
-    std::printf("imagelayer place_image_ms=%.1f drag_frame_us=%.1f\n", place, drag);
+    std::printf("imagelayer place_image_ms=%.1f drag_frame_us=%.1f drop_photo_ms=%.1f\n", place, drag, drop);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "CompanionService.h"
 
+#include "PortalScreenshot.h"
+#include "platform/app/Notifications.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -16,7 +19,23 @@ namespace mq::companion {
 
 namespace {
 
-// One message holds exactly one pair with a string value; anything else is nothing.
+void Log(const QString& text) {
+    std::fprintf(stderr, "marqueboard-companion: %s\n", qPrintable(text));
+}
+
+// Only an X11 display has a root window to grab, and in a Wayland session
+// that one holds X11 windows at most, or nothing: no screenshot.
+bool X11GrabShowsTheScreen() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") && qgetenv("XDG_SESSION_TYPE") != "wayland" &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int PortalTimeout(int standard) {
+    bool ok = false;
+    const int milliseconds = qEnvironmentVariableIntValue(CompanionService::PortalTimeoutVariable, &ok);
+    return ok && milliseconds > 0 ? milliseconds : standard;
+}
+
 } // namespace
 
 static_assert(CompanionService::PictureChunkSize % 4 == 0 &&
@@ -55,14 +74,60 @@ void CompanionService::HandleLine(const QByteArray& line) {
         QCoreApplication::quit();
 }
 
-void CompanionService::TakeScreenshot() {
-    const QImage image = GrabScreen();
+QCoro::Task<void> CompanionService::TakeScreenshot() {
+    if (_taking)
+        co_return;
+    _taking = true;
+    try {
+        co_await TakeScreenshotOnce();
+    } catch (...) {
+        Log(QStringLiteral("the screenshot failed"));
+    }
+    _taking = false;
+}
+
+QCoro::Task<void> CompanionService::TakeScreenshotOnce() {
+    const QByteArray source = qgetenv(ScreenSourceVariable);
+    if (!source.isEmpty()) {
+        Deliver(QImage(QString::fromLocal8Bit(source)));
+        co_return;
+    }
+
+    using Outcome = PortalScreenshot::Outcome;
+    // Named first: GCC 12 mishandles temporaries inside a co_await expression.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const int callTimeout = PortalTimeout(PortalScreenshot::CallTimeoutMs);
+    const int responseTimeout = PortalTimeout(PortalScreenshot::ResponseTimeoutMs);
+    const PortalScreenshot::Result portal = co_await PortalScreenshot::Take(bus, callTimeout, responseTimeout);
+    switch (portal.What) {
+    case Outcome::Taken:
+        Deliver(portal.Picture);
+        co_return;
+    case Outcome::Declined:
+    case Outcome::TimedOut:
+    case Outcome::Unusable:
+        // The portal is there and had its say: the page stays as it is.
+        Log(QStringLiteral("no screenshot from the portal: ") + portal.Detail);
+        co_return;
+    case Outcome::NoPortal:
+        break;
+    }
+    Log(QStringLiteral("no screenshot portal (%1); trying the X11 screen").arg(portal.Detail));
+    const QImage screen = X11GrabShowsTheScreen() ? GrabX11Screen() : QImage();
+    if (!screen.isNull()) {
+        Deliver(screen);
+        co_return;
+    }
+    co_await TellUnavailable();
+}
+
+void CompanionService::Deliver(const QImage& image) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "PNG")) {
         // Announcing a picture that is not there would import whatever the clipboard holds.
-        std::fprintf(stderr, "marqueboard-companion: no screenshot could be taken\n");
+        Log(QStringLiteral("no screenshot could be taken"));
         return;
     }
     auto* data = new QMimeData;
@@ -74,11 +139,20 @@ void CompanionService::TakeScreenshot() {
     Answer(QStringLiteral("content"), QStringLiteral("importimage"));
 }
 
-QImage CompanionService::GrabScreen() {
-    const QByteArray source = qgetenv(ScreenSourceVariable);
-    if (!source.isEmpty())
-        return QImage(QString::fromLocal8Bit(source));
-    // The X11 root window; a desktop portal request would serve Wayland sessions.
+QCoro::Task<void> CompanionService::TellUnavailable() {
+    Log(QStringLiteral("no screenshot could be taken: no portal answered and the X11 screen gave nothing"));
+    // Once: a person pressing the button again learns nothing new from a second message.
+    if (_toldUnavailable)
+        co_return;
+    _toldUnavailable = true;
+    const QString summary = QString::fromUtf8(ProductName);
+    const QString body = QString::fromUtf8(UnavailableBody);
+    const bool shown = co_await platform::Notifications::Notify(summary, body);
+    if (!shown)
+        Log(QStringLiteral("and no notification could say so"));
+}
+
+QImage CompanionService::GrabX11Screen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};

@@ -3,6 +3,7 @@
 #include "platform/app/JsonLines.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,13 @@ namespace mq::companion {
 // says so with {"content":"importimage"}; the process keeps running so that
 // it stays the clipboard's owner. "exit" or the end of the input quits.
 //
+// The picture comes from the desktop portal first, and from the X11 root
+// window where no portal answers (only on an X11 display, and never in a
+// Wayland session, where that grab shows nothing of the screen). A cancelled or refused screenshot says
+// nothing; where neither way gives a picture, the person is told so once,
+// in a desktop notification. One screenshot is taken at a time: a request
+// while one is under way is the same request.
+//
 // An app that asked for it (SetSendsPicture) also gets the picture over the
 // link when the clipboard is not ours to hold (no display server, or one
 // that refused us): {"picture":"<base64 PNG piece>"} lines, before the
@@ -23,8 +31,14 @@ namespace mq::companion {
 class CompanionService : public QObject {
     Q_OBJECT
 public:
-    // Test hook: when set, names a PNG file used instead of the screen.
+    // Test hook: when set, names a PNG file used instead of the portal and the screen.
     static constexpr const char* ScreenSourceVariable = "MQ_COMPANION_SCREEN_SOURCE";
+    // Test hook: milliseconds the portal may take to take the call and to answer it.
+    static constexpr const char* PortalTimeoutVariable = "MQ_COMPANION_PORTAL_TIMEOUT_MS";
+    // The name the person knows us by: the title of what we tell them.
+    static constexpr const char* ProductName = "Tavrel Marqueboard";
+    // What the person reads where no screenshot can be taken.
+    static constexpr const char* UnavailableBody = "Screenshots are not available on this desktop.";
 
     // Base64 characters per "picture" message; a multiple of 4, well under the line limit.
     static constexpr qsizetype PictureChunkSize = 48 * 1024;
@@ -40,14 +54,19 @@ public:
 private:
     void ReadInput();
     void HandleLine(const QByteArray& line);
-    void TakeScreenshot();
-    static QImage GrabScreen();
+    QCoro::Task<void> TakeScreenshot();
+    QCoro::Task<void> TakeScreenshotOnce();
+    void Deliver(const QImage& image);
+    QCoro::Task<void> TellUnavailable();
+    static QImage GrabX11Screen();
     static void SendPicture(const QByteArray& png);
     static void Answer(const QString& key, const QString& value);
 
     QSocketNotifier* _notifier = nullptr;
     platform::JsonLines::LineSplitter _lines;
     bool _sendsPicture = false;
+    bool _taking = false;
+    bool _toldUnavailable = false;
 };
 
 } // namespace mq::companion

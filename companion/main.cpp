@@ -9,6 +9,9 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     QGuiApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // What it tells the person comes under the application's own name and icon.
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(mq::companion::CompanionService::ProductName));
+    QGuiApplication::setDesktopFileName(QStringLiteral("marqueboard"));
     mq::companion::CompanionService service;
     service.SetSendsPicture(
         application.arguments().contains(QLatin1String(mq::companion::CompanionService::PictureFallbackArgument)));

@@ -181,6 +181,8 @@ MainPage::MainPage(QWidget* parent) : QWidget(parent) {
 }
 
 MainPage::~MainPage() {
+    // A dialog still open over the cover must not leave the dialogs' brush cleared.
+    HideDialogCoverGrid();
     Page_Unloaded();
     // The tools hold the page's elements and the surface's container; they go
     // before the scene that owns the elements.
@@ -254,6 +256,10 @@ void MainPage::BuildLayout() {
     BottomButtonPanel->setObjectName(QStringLiteral("BottomButtonPanel"));
     auto* bottom = new QHBoxLayout(BottomButtonPanel);
     bottom->setContentsMargins(4, 0, 4, 0);
+    // The main menu opens from the row's start, above it.
+    MainMenuButton = MakeButton(BottomButtonPanel, QStringLiteral("MainMenuButton"), Tools::None,
+                                ButtonType::PressedOnly, QStringLiteral("menu"), QStringLiteral("Menu"));
+    bottom->addWidget(MainMenuButton);
     BookNameText = new QLabel(BottomButtonPanel);
     BookNameText->setObjectName(QStringLiteral("BookNameText"));
     BookNameText->setText(_drawingBookName);
@@ -281,6 +287,12 @@ void MainPage::BuildLayout() {
     GoToIndexButton =
         MakeButton(BottomButtonPanel, QStringLiteral("GoToIndexButton"), Tools::None, ButtonType::PressedOnly,
                    QStringLiteral("page-strip"), QStringLiteral("Show all pages"));
+    ImageImportButton =
+        MakeButton(BottomButtonPanel, QStringLiteral("ImageImportButton"), Tools::ImageImport, ButtonType::PressedOnly,
+                   QStringLiteral("image-import"), QStringLiteral("Place a picture from a file"));
+    WebSearchButton =
+        MakeButton(BottomButtonPanel, QStringLiteral("WebSearchButton"), Tools::WebSearch, ButtonType::PressedOnly,
+                   QStringLiteral("web-search"), QStringLiteral("Search the web for pictures"));
     FullScreenButton = MakeButton(BottomButtonPanel, QStringLiteral("FullScreenButton"), Tools::None,
                                   ButtonType::PressedOnly, QStringLiteral("fullscreen"), QStringLiteral("Full screen"));
     ExitFullScreenButton =
@@ -289,8 +301,14 @@ void MainPage::BuildLayout() {
     ExitFullScreenButton->hide();
     for (ToolbarImageButton* button :
          {GoToIndexButton, PageManipulationButton, BackgroundButton, FitButton, RotateButton, AddStickyNoteButton,
-          EraseAllButton, DeletePageButton, FullScreenButton, ExitFullScreenButton})
+          ImageImportButton, WebSearchButton, EraseAllButton, DeletePageButton, FullScreenButton, ExitFullScreenButton})
         bottom->addWidget(button);
+    QrButton = MakeButton(BottomButtonPanel, QStringLiteral("QrButton"), Tools::None, ButtonType::OnOff,
+                          QStringLiteral("qr"), QStringLiteral("Share as a QR code"));
+    EmailButton = MakeButton(BottomButtonPanel, QStringLiteral("EmailButton"), Tools::None, ButtonType::OnOff,
+                             QStringLiteral("email"), QStringLiteral("Send by e-mail"));
+    bottom->addWidget(QrButton);
+    bottom->addWidget(EmailButton);
     bottom->addStretch(1);
     PageNumberText = new QLabel(BottomButtonPanel);
     PageNumberText->setObjectName(QStringLiteral("PageNumberText"));
@@ -315,6 +333,8 @@ void MainPage::BuildLayout() {
 
     // The strip lies over the page area, above the button row, while it is shown.
     PageIndexControl = new mq::PageIndexControl(PageArea);
+
+    BuildMainMenu();
 
     BusyIndicator = new platform::BusyIndicator(this);
     BusyIndicator->setObjectName(QStringLiteral("BusyIndicator"));
@@ -390,13 +410,15 @@ void MainPage::ConnectComponents() {
     connect(RotateButton, &ToolbarImageButton::OnAction, this, &MainPage::RotateButton_OnOnAction);
     connect(FullScreenButton, &ToolbarImageButton::OnAction, this, &MainPage::ButtonFullScreen_Click);
     connect(ExitFullScreenButton, &ToolbarImageButton::OnAction, this, &MainPage::ButtonFullScreen_Click);
-    for (ToolbarImageButton* button : {AddStickyNoteButton, EraseAllButton})
+    for (ToolbarImageButton* button : {AddStickyNoteButton, EraseAllButton, ImageImportButton, WebSearchButton})
         connect(button, &ToolbarImageButton::OnAction, this, &MainPage::PageToolButton_OnOnAction);
     connect(DeletePageButton, &ToolbarImageButton::OnAction, this,
             [this](QObject* sender, const ButtonActionEventArgs& e) {
                 platform::FireAndForget(DeletePageButton_OnOnAction(sender, e), "delete the page");
             });
     connect(GoToIndexButton, &ToolbarImageButton::OnAction, this, &MainPage::GoToIndexButton_OnOnAction);
+    connect(QrButton, &ToolbarImageButton::OnAction, this, &MainPage::ButtonQR_OnOnAction);
+    connect(EmailButton, &ToolbarImageButton::OnAction, this, &MainPage::ButtonEmail_Click);
     connect(PageIndexControl, &PageIndexControl::OnPageSelected, this,
             [this](QObject* sender, const PageIndexChangeEventArgs& e) {
                 platform::FireAndForget(PageIndexControl_OnOnPageSelected(sender, e), "show the page picked");
@@ -411,6 +433,7 @@ void MainPage::ConnectComponents() {
                 platform::FireAndForget(BackgroundPicker_OnUpdatePageBackground(sender, e), "choose a background");
             });
     ConnectDisplayEvents();
+    ConnectItemEvents();
 }
 
 void MainPage::UpdatePageTexts() {
@@ -456,6 +479,7 @@ void MainPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (DialogCoverGrid)
         DialogCoverGrid->setGeometry(rect());
+    SetSizeForWebSearchCtrl(size());
     if (!_loaded)
         return;
     // The page fills its window: one resize is both the page's and the
@@ -600,12 +624,6 @@ void MainPage::SetUpPenAndTouch(bool touchDrawing) {
     }
 }
 
-void MainPage::SetTouchDrawingItemLabel() {
-    TouchDrawingItemVisible = HasPenAndTouch;
-    TouchDrawingItemText = QStringLiteral("Touch Drawing: ") +
-                           (Global::TouchDrawingEnabled ? QStringLiteral("ON") : QStringLiteral("OFF"));
-}
-
 void MainPage::Core_PointerPressing(platform::CoreInkIndependentInputSource*,
                                     platform::CoreInkIndependentPointerEventArgs& args) {
     // Runs before the presenter takes the contact, so the stroke starts with its device's size.
@@ -653,6 +671,9 @@ bool MainPage::ApplicationEvent(QObject* watched, QEvent* event) {
 bool MainPage::KeyBelongsElsewhere(QObject* receiver) const {
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
         platform::ContentDialog::OpenDialogOver(window()))
+        return true;
+    // The open menu's items move and choose with the keys.
+    if (auto* widget = qobject_cast<QWidget*>(receiver); widget && MainMenuGrid && MainMenuGrid->isAncestorOf(widget))
         return true;
     if (qobject_cast<QLineEdit*>(receiver) || qobject_cast<QTextEdit*>(receiver) ||
         qobject_cast<QPlainTextEdit*>(receiver) || qobject_cast<QAbstractSpinBox*>(receiver) ||
@@ -704,23 +725,5 @@ void MainPage::LockItem_Click() {
 void MainPage::LockRotateItem_OnClick() {
     ImageEditor->LockRotateItem();
 }
-
-// Not built yet: the main menu, bringing items in from files, the clipboard
-// and the web. Each keeps its place in the page's flow.
-void MainPage::HideMainMenu() {}
-
-QCoro::Task<void> MainPage::PasteItemsFromClipboard() {
-    co_return;
-}
-
-QCoro::Task<void> MainPage::BrowseForImage() {
-    co_return;
-}
-
-QCoro::Task<void> MainPage::DoWebSearch() {
-    co_return;
-}
-
-void MainPage::SetSizeForWebSearchCtrl(QSize) {}
 
 } // namespace mq

@@ -3,8 +3,12 @@
 #include "book/DrawingBook.h"
 #include "book/DrawingPage.h"
 #include "canvas/ContentModificationType.h"
+#include "imagesearch/SelectedImagesArgs.h"
 #include "platform/core/AsyncMutex.h"
+#include "platform/core/Clipboard.h"
+#include "platform/imaging/Bitmap.h"
 #include "platform/storage/StorageItems.h"
+#include "sharing/ShareType.h"
 #include "shell/Controls/ButtonActionEventArgs.h"
 #include "shell/Controls/ColorEventArgs.h"
 #include "shell/Controls/PageBackgroundImageEvent.h"
@@ -15,17 +19,27 @@
 #include <QCoroTask>
 #include <QList>
 #include <QMarginsF>
+#include <QPointF>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <utility>
 
+class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
+class QMenu;
 class QNetworkAccessManager;
+class QPushButton;
 
 namespace mq::platform {
 class BusyIndicator;
@@ -39,7 +53,13 @@ class Ellipse;
 class Image;
 class InkCanvas;
 class PageView;
+class PointerRoutedEventArgs;
+class UIElement;
 } // namespace mq::platform
+
+namespace mq::BingImageSearch {
+class BingImageSearchControl;
+} // namespace mq::BingImageSearch
 
 namespace mq {
 
@@ -47,6 +67,7 @@ class BackGroundSelector;
 class BackgroundSelector;
 class ColorPicker;
 class IDrawingTool;
+class ImageMenuContent;
 class ImageEditor;
 class InkPenTool;
 class LaserPointer;
@@ -59,6 +80,7 @@ class StateRecorder;
 class ToolbarControl;
 class ToolbarImageButton;
 struct ModeChangedEventArgs;
+struct TrackedPointer;
 
 // Which parts of the displayed page SaveCurrentPage takes over into the book.
 enum class PageSaveTarget {
@@ -121,10 +143,6 @@ public:
     double MenuWidth = 0;
     double MenuRowHeight = 0;
     int MenuFontSize = 16;
-    // The touch-drawing row of the main menu, which is not built yet: whether
-    // it is shown and its text.
-    bool TouchDrawingItemVisible = false;
-    QString TouchDrawingItemText;
     platform::AsyncMutex PageOperations;
 
     int CurrentPageIndex() const { return _currentPageIndex; }
@@ -180,7 +198,6 @@ public:
     void OnNavigatedTo(bool back);
     void InitDrawingDevices();
     void SetUpPenAndTouch(bool touchDrawing);
-    void SetTouchDrawingItemLabel();
     void Core_PointerPressing(platform::CoreInkIndependentInputSource* sender,
                               platform::CoreInkIndependentPointerEventArgs& args);
     bool IsLoaded() const { return _loaded; }
@@ -297,12 +314,155 @@ public:
     QCoro::Task<void> ShowContentDialog(platform::ContentDialog& dialog);
     QWidget* DialogCoverGrid = nullptr;
 
-    // --- Not built yet: the main menu, bringing items in ---
+    // --- Export and sharing ---
+    // The book as PDF into a file the user picks in the save picker.
+    QCoro::Task<void> SaveToPdf();
+    // The whole book, as held in memory once the displayed page is taken
+    // over, as PDF into the file, replaced whole or not at all. A failure is
+    // shown ("Error Saving PDF file") and answered false.
+    QCoro::Task<bool> SaveToFileAsPdf(platform::StorageFile file);
+    // The displayed page as PNG into a file the user picks; says when it is saved or why not.
+    QCoro::Task<void> SavePageToFile();
+    // The displayed page as shown (its live ink and a fresh rendering of its
+    // background and items) as PNG into the file; failures reach the caller.
+    QCoro::Task<void> SaveCurrentPageAsPng(platform::StorageFile file);
+    // A new empty file of that name in the local cache folder, and the name
+    // it is sent under (with the type's extension).
+    QCoro::Task<std::pair<platform::StorageFile, QString>> GenerateFileForShareType(ShareType type, QString name);
+    // Fills the share file by the type; false, with the failure shown, when it could not.
+    QCoro::Task<bool> SaveFileForShareType(ShareType type, platform::StorageFile file);
+    // Both return once the share's first question is answered (QR) or asked
+    // (e-mail); the share goes on by itself.
+    QCoro::Task<void> QrCodeShare();
+    QCoro::Task<void> EmailShare();
+    void ButtonQR_OnOnAction(QObject* sender, const ButtonActionEventArgs& e);
+    void ButtonEmail_Click(QObject* sender, const ButtonActionEventArgs& e);
+    ToolbarImageButton* QrButton = nullptr;
+    ToolbarImageButton* EmailButton = nullptr;
+    // Shares still running after their command returned.
+    int RunningShares = 0;
+
+    // --- The main menu ---
+    // A panel over the page, opened and closed by the menu button at the
+    // start of the row below the page: new, open, the "HW" sub-menu (save,
+    // page as PNG, book as PDF), the "ShareMenu" sub-menu (QR code, e-mail),
+    // touch drawing, start at login and the about box. Every item is a button
+    // holding an ImageMenuContent row; the keyboard moves between the items.
+    void BuildMainMenu();
+    // The rows' height and text size, and the panels' width, from the screen's sizes.
+    void SizeMainMenu();
+    // Where the menu and an open sub-menu lie: above the menu button, the sub-menu beside its opener.
+    void LayOutMainMenu();
+    bool IsMainMenuOpen() const;
+    void MainMenuButton_Click(QObject* sender, const ButtonActionEventArgs& e);
+    // Every item but the two sub-menu openers: the menu closes, then the item's command runs.
+    QCoro::Task<void> MenuItemButton_Click(QObject* sender);
+    void Subitems_Click(QObject* sender);
+    void ImageMenuContent_PointerEntered(QObject* sender, const TrackedPointer& pointer);
+    void MainMenuGrid_PointerExited(const TrackedPointer& pointer);
+    // True when the key moved in the menu, opened or closed a part of it, or chose an item.
+    bool MainMenu_KeyDown(QWidget* item, int key);
     void HideMainMenu();
+    void HideExpandedMenu();
+    void ShowExpandedMenu(const QString& name);
+    void SetTouchDrawingItemLabel();
+    QCoro::Task<void> UpdateStarUpMenuItem();
+    // A failure to read or change the entry is said once; the menu stays usable.
+    QCoro::Task<void> SwitchStartupSetting();
+    void ShowAboutBox();
+    // A command from the menu starts once the running page or document command is done.
+    QCoro::Task<void> WaitForMenuTurn();
+    static inline const QString StartupTaskId = QStringLiteral("MarqueboardStartupId");
+    ToolbarImageButton* MainMenuButton = nullptr;
+    QWidget* MainMenuGrid = nullptr;
+    QWidget* MainMenuPanel = nullptr;
+    QWidget* HWPanel = nullptr;
+    QWidget* ShareMenuPanel = nullptr;
+    QPushButton* NewItem = nullptr;
+    QPushButton* OpenItem = nullptr;
+    QPushButton* HWItem = nullptr;
+    QPushButton* ShareMenuItem = nullptr;
+    QPushButton* SaveItem = nullptr;
+    QPushButton* SavePngItem = nullptr;
+    QPushButton* SavePdfItem = nullptr;
+    QPushButton* QrCodeItem = nullptr;
+    QPushButton* EmailItem = nullptr;
+    QPushButton* TouchDrawingItem = nullptr;
+    QPushButton* StartupItem = nullptr;
+    QPushButton* AboutItem = nullptr;
+    QPushButton* TutorialItem = nullptr;
+    ImageMenuContent* TouchDrawingMenuContent = nullptr;
+    ImageMenuContent* StartupOnMenuContent = nullptr;
+    ImageMenuContent* StartupOffMenuContent = nullptr;
+
+    // --- Bringing items in and the image context menu ---
+    // Drops, the search panel's host and events, and the two context menus.
+    void ConnectItemEvents();
+    void ConnectContextMenus();
+    // Every drag over the page is offered a copy, whatever it carries.
+    void DrawingGridContainer_DragEnter(QDragEnterEvent* e);
+    void DrawingGrid_DragOver(QDragMoveEvent* e);
+    // The local files and folders of a drop, in order; taken from the event
+    // before anything waits. Pictures and media are placed one after another.
+    QCoro::Task<void> DrawingGrid_Drop(QList<platform::StorageItem> items);
+    // Ink on the clipboard is pasted as ink, anything else as items; the page is written afterwards.
     QCoro::Task<void> PasteItemsFromClipboard();
+    void SelectPasteItem_Click();
     QCoro::Task<void> BrowseForImage();
+    QCoro::Task<void> AddImageFromFile(platform::StorageFile file);
     QCoro::Task<void> DoWebSearch();
+    QCoro::Task<void> BingImageSearchControl_OnImagesSelected(QObject* sender,
+                                                              BingImageSearch::EventArgs::SelectedImagesArgs args);
+    void BingImageSearchControl_OnCanceled(QObject* sender);
+    void BingImageSearchControl_OnUnhandledExceptions(QObject* sender);
     void SetSizeForWebSearchCtrl(QSize size);
+    // The picture of a file, fitted to the page off the UI thread, with the
+    // scale it is placed at; a picture too large to decode is named in
+    // `tooLarge` and gives none.
+    QCoro::Task<std::pair<platform::WriteableBitmap, float>> LoadPictureForPage(platform::StorageFile file,
+                                                                                QStringList* tooLarge);
+    // Where a hold on the tool canvas was last, in its coordinates: the ink paste menu pastes there.
+    QPointF PastePoint;
+    QWidget* BingImageSearchHost = nullptr;
+    BingImageSearch::BingImageSearchControl* BingImageSearchControl = nullptr;
+    ToolbarImageButton* ImageImportButton = nullptr;
+    ToolbarImageButton* WebSearchButton = nullptr;
+
+    void myImageCanvas_RightTapped(platform::PointerRoutedEventArgs& e);
+    void myInkCanvas_RightTapped(platform::PointerRoutedEventArgs& e);
+    void myImageCanvas_Holding(platform::PointerRoutedEventArgs& e);
+    void myToolCanvas_Holding(platform::PointerRoutedEventArgs& e);
+    void ImageEditContextMenu_Opening();
+    void UnLockItem_Click();
+    void UnLockRotateItem_OnClick();
+    void CutItem_Click();
+    void CopyItem_Click();
+    QCoro::Task<void> PasteItem_Click();
+    void DuplicateItem_Click();
+    void DeleteItem_Click();
+    void BringToFrontItem_OnClick();
+    void BringForwardItem_OnClick();
+    void SentBackwardItem_OnClick();
+    void SentToBackItem_OnClick();
+    void NoteBackgroundItem_Click(QAction* item);
+    // The menu at a position of the element, as a flyout's ShowAt does.
+    void ShowMenuAt(QMenu* menu, platform::UIElement* element, QPointF position);
+    QMenu* ImageEditContextMenu = nullptr;
+    QMenu* InkPasteMenu = nullptr;
+    // The pointer whose hold just ended: the right tap its lifting raises
+    // belongs to the same gesture, whose menu opened already.
+    std::optional<quint32> HoldEndedPointer;
+
+    // --- Shared with the page organiser ---
+    // Deletes a page of the book as the delete command deletes the displayed
+    // one: the page's undo records go first, then the page and its folder.
+    // The page shown is replaced only when it is the one deleted; a page id
+    // the book does not hold deletes nothing.
+    QCoro::Task<void> DeleteBookPage(QString pageId);
+
+private:
+    // The steps of both deletions; the caller holds PageOperations.
+    QCoro::Task<void> DeletePageUnlocked(int position);
 
 signals:
     void PropertyChanged(const QString& name);
@@ -313,6 +473,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildLayout();

@@ -5,6 +5,7 @@
 #include "shell/MainPage.h"
 
 #include <QPainter>
+#include <QPointer>
 
 namespace mq {
 
@@ -62,8 +63,11 @@ void MainPage::HideDialogCoverGrid() {
 
 QCoro::Task<void> MainPage::ShowContentDialog(platform::ContentDialog& dialog) {
     ShowDialogCoverGrid();
+    const QPointer<MainPage> page(this);
     co_await dialog.ShowAsync(this);
-    HideDialogCoverGrid();
+    // The page may have gone while the dialog was open; it put the brush back then.
+    if (page)
+        HideDialogCoverGrid();
 }
 
 } // namespace mq

@@ -299,8 +299,34 @@ QCoro::Task<void> MainPage::DeleteCurrentPage() {
     const auto turn = co_await PageOperations.Lock();
     if (!self || !DrawingBook || !CurrentPage)
         co_return;
-    const int position = _currentPageIndex - 1;
-    Recorder->RemoveForPageId(CurrentPage->Id);
+    co_await DeletePageUnlocked(_currentPageIndex - 1);
+}
+
+QCoro::Task<void> MainPage::DeleteBookPage(QString pageId) {
+    QPointer<MainPage> self(this);
+    const auto turn = co_await PageOperations.Lock();
+    if (!self || !DrawingBook)
+        co_return;
+    // Found in this turn: the operations before it may have moved the page.
+    int position = -1;
+    for (int i = 0; i < DrawingBook->Pages.Count() && position < 0; ++i)
+        if (DrawingBook->Pages[i]->Id == pageId)
+            position = i;
+    if (position < 0)
+        co_return;
+    co_await DeletePageUnlocked(position);
+}
+
+QCoro::Task<void> MainPage::DeletePageUnlocked(int position) {
+    QPointer<MainPage> self(this);
+    const DrawingBookPtr book = DrawingBook;
+    if (!book || position < 0 || position >= book->Pages.Count())
+        co_return;
+    const DrawingPagePtr deleted = book->Pages[position];
+    const bool shownDeleted = !CurrentPage || CurrentPage->Id == deleted->Id;
+    // Left in the history, the deleted page's records would wait for a page
+    // that never comes back.
+    Recorder->RemoveForPageId(deleted->Id);
 
     bool failed = false;
     try {
@@ -311,7 +337,6 @@ QCoro::Task<void> MainPage::DeleteCurrentPage() {
     }
     if (!self)
         co_return;
-    const DrawingBookPtr book = DrawingBook;
     if (failed) {
         // The deletion may have stopped anywhere: the book still needs a page
         // to show and a record that lists what it holds.
@@ -335,17 +360,27 @@ QCoro::Task<void> MainPage::DeleteCurrentPage() {
     if (!book->Pages.IsEmpty() && book->ActivePageIndex() >= book->Pages.Count())
         book->SetActivePageIndex(book->Pages.Count() - 1);
 
-    const int target = position <= 0 || book->Pages.Count() == 1 ? 0 : position - 1;
-    // Shown within this turn, so no other page operation sees the book between
-    // the deletion and the page that replaces the one deleted.
-    co_await ChangeToPositionUnlocked(std::min(target, std::max(0, book->Pages.Count() - 1)));
-    if (!self)
-        co_return;
-    if (!CurrentPage || !book->AccessPage(CurrentPage->Id)) {
-        CurrentPage = book->GetPage(book->ActivePageIndex());
-        PrepareCurrentPageDisplay();
-        ImageEditor->IsModified = false;
+    const int shownPosition = CurrentPage ? book->Pages.IndexOf(CurrentPage) : -1;
+    if (!shownDeleted && shownPosition >= 0) {
+        // Another page went: the page shown stays, and stays the book's
+        // active page at its new position.
+        CurrentPage = book->GetPage(shownPosition);
+        SetCurrentPageIndex(shownPosition + 1);
+        SetTotalPages(book->TotalPages());
         SetPrevNextButtonState();
+    } else {
+        const int target = position <= 0 || book->Pages.Count() == 1 ? 0 : position - 1;
+        // Shown within this turn, so no other page operation sees the book
+        // between the deletion and the page that replaces the one deleted.
+        co_await ChangeToPositionUnlocked(std::min(target, std::max(0, book->Pages.Count() - 1)));
+        if (!self)
+            co_return;
+        if (!CurrentPage || !book->AccessPage(CurrentPage->Id)) {
+            CurrentPage = book->GetPage(book->ActivePageIndex());
+            PrepareCurrentPageDisplay();
+            ImageEditor->IsModified = false;
+            SetPrevNextButtonState();
+        }
     }
     if (failed)
         ShowFailure(QStringLiteral("The page could not be deleted completely."));

@@ -35,7 +35,8 @@ bool SetStrokes(const QList<InkStrokePtr>& strokes) {
     QByteArray bytes;
     int leftOut = 0;
     try {
-        bytes = InkFile::Write(strokes, &leftOut);
+        // Nobody shows the clipboard's ink as a picture: copying draws none.
+        bytes = InkFile::Write(strokes, &leftOut, InkFile::Picture::None);
     } catch (const Failure& failure) {
         qCWarning(lcInkClipboard) << "ink not copied:" << failure.Message();
         return false;

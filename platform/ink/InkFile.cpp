@@ -1,7 +1,10 @@
 #include "platform/ink/InkFile.h"
 
 #include "platform/core/Failure.h"
+#include "platform/ink/GifWriter.h"
+#include "platform/ink/InkPicture.h"
 
+#include <QtConcurrent>
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
@@ -23,7 +26,6 @@ constexpr quint8 ApplicationLabel = 0xFF;
 constexpr quint8 ImageSeparator = 0x2C;
 constexpr quint8 Trailer = 0x3B;
 constexpr quint8 ColorTableFlag = 0x80;
-constexpr qsizetype MaxSubBlockBytes = 255;
 
 // Version 1 held every point as raw doubles and floats; version 2 adds a
 // compact point encoding per stroke. Both are read.
@@ -248,9 +250,9 @@ void WriteStroke(LittleEndianWriter& out, const InkStroke& stroke) {
         WriteExactPoints(out, points);
 }
 
-QByteArray WritePayload(const QList<InkStrokePtr>& strokes, int* leftOut) {
-    qsizetype size = VersionBytes + CountBytes + CrcBytes;
-    QList<const InkStroke*> writable;
+// The strokes the reader would take back, in order; the others are counted in leftOut.
+QList<InkStrokePtr> WritableStrokes(const QList<InkStrokePtr>& strokes, int* leftOut) {
+    QList<InkStrokePtr> writable;
     writable.reserve(strokes.size());
     int refused = 0;
     for (const InkStrokePtr& stroke : strokes) {
@@ -261,24 +263,39 @@ QByteArray WritePayload(const QList<InkStrokePtr>& strokes, int* leftOut) {
             ++refused;
             continue;
         }
-        // Enough for most handwriting; the array grows for the rest.
-        size += Version2StrokeHeaderBytes + 12 * static_cast<qsizetype>(stroke->GetInkPoints().size());
-        writable.append(stroke.get());
+        writable.append(stroke);
     }
     if (writable.size() > MaxStrokes)
         Unwritable();
     if (leftOut)
         *leftOut = refused;
+    return writable;
+}
+
+QByteArray WritePayload(const QList<InkStrokePtr>& writable) {
+    qsizetype size = VersionBytes + CountBytes + CrcBytes;
+    // Enough for most handwriting; the array grows for the rest.
+    for (const InkStrokePtr& stroke : writable)
+        size += Version2StrokeHeaderBytes + 12 * static_cast<qsizetype>(stroke->GetInkPoints().size());
 
     QByteArray payload;
     payload.reserve(size);
     LittleEndianWriter out(payload);
     out.U32(FormatVersion);
     out.U32(static_cast<quint32>(writable.size()));
-    for (const InkStroke* stroke : std::as_const(writable))
+    for (const InkStrokePtr& stroke : writable)
         WriteStroke(out, *stroke);
     out.U32(Crc32(payload));
     return payload;
+}
+
+// What a page without ink shows: one see-through pixel.
+GifWriter::IndexedImage EmptyPicture() {
+    GifWriter::IndexedImage picture;
+    picture.Size = QSize(1, 1);
+    picture.Palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    picture.Indices = {InkPicture::TransparentIndex};
+    return picture;
 }
 
 void ReadExactPoints(LittleEndianReader& in, InkPointList& points, quint32 count) {
@@ -425,45 +442,29 @@ QByteArray ReadSubBlocks(LittleEndianReader& gif) {
 
 } // namespace
 
-QByteArray Write(const QList<InkStrokePtr>& strokes, int* leftOut) {
-    const QByteArray payload = WritePayload(strokes, leftOut);
+QByteArray Write(const QList<InkStrokePtr>& strokes, int* leftOut, Picture shown) {
+    const QList<InkStrokePtr> writable = WritableStrokes(strokes, leftOut);
+    const bool drawn = shown == Picture::OfTheInk && !writable.isEmpty();
+    // The stroke data is coded while the picture is drawn.
+    QFuture<QByteArray> coded =
+        drawn ? QtConcurrent::run([writable] { return WritePayload(writable); }) : QFuture<QByteArray>();
+    const GifWriter::IndexedImage picture = drawn ? InkPicture::Draw(writable) : EmptyPicture();
+    const QByteArray payload = drawn ? coded.result() : WritePayload(writable);
 
     QByteArray gif;
-    gif.reserve(payload.size() + payload.size() / MaxSubBlockBytes + 64);
-    LittleEndianWriter out(gif);
-    out.Bytes(GifSignature);
-    // Logical screen 1x1 with a two-entry global colour table (black, white).
-    out.U16(1);
-    out.U16(1);
-    out.U8(ColorTableFlag);
-    out.U8(0);
-    out.U8(0);
-    out.Bytes(QByteArrayView("\x00\x00\x00\xFF\xFF\xFF", 6));
+    // The stroke data in its sub-blocks, and room for a picture of plenty of ink.
+    gif.reserve(payload.size() + payload.size() / GifWriter::MaxSubBlockBytes + picture.Indices.size() / 2 + 4096);
+    GifWriter::AppendHeader(gif, picture.Size, picture.Palette);
 
+    LittleEndianWriter out(gif);
     out.U8(ExtensionIntroducer);
     out.U8(ApplicationLabel);
     out.U8(static_cast<quint8>(ApplicationIdentifier.size() + ApplicationAuthCode.size()));
     out.Bytes(ApplicationIdentifier);
     out.Bytes(ApplicationAuthCode);
-    for (qsizetype pos = 0; pos < payload.size(); pos += MaxSubBlockBytes) {
-        const QByteArrayView block =
-            QByteArrayView(payload).sliced(pos, std::min(MaxSubBlockBytes, payload.size() - pos));
-        out.U8(static_cast<quint8>(block.size()));
-        out.Bytes(block);
-    }
-    out.U8(0);
+    GifWriter::AppendSubBlocks(gif, payload);
 
-    // Graphic control extension: colour 0 is transparent, so the pixel shows nothing.
-    out.Bytes(QByteArrayView("\x21\xF9\x04\x01\x00\x00\x00\x00", 8));
-    // One 1x1 image at the origin, no local colour table.
-    out.U8(ImageSeparator);
-    out.U16(0);
-    out.U16(0);
-    out.U16(1);
-    out.U16(1);
-    out.U8(0);
-    // LZW, minimum code size 2: clear code, index 0, end of information.
-    out.Bytes(QByteArrayView("\x02\x02\x44\x01\x00", 5));
+    GifWriter::AppendImage(gif, picture, InkPicture::TransparentIndex);
     out.U8(Trailer);
     return gif;
 }

@@ -19,6 +19,10 @@ AboutDialog::AboutDialog(QWidget* parent) : platform::ContentDialog(parent) {
     VersionTextBlock = new QLabel(ContentArea());
     VersionTextBlock->setTextFormat(Qt::PlainText);
     layout->addWidget(VersionTextBlock);
+    QtVersionTextBlock = new QLabel(ContentArea());
+    QtVersionTextBlock->setObjectName(QStringLiteral("QtVersionTextBlock"));
+    QtVersionTextBlock->setTextFormat(Qt::PlainText);
+    layout->addWidget(QtVersionTextBlock);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -33,6 +37,8 @@ AboutDialog::AboutDialog(QWidget* parent) : platform::ContentDialog(parent) {
 
 void AboutDialog::AboutDialog_Loading() {
     VersionTextBlock->setText(QStringLiteral("Version ") + FileUtils::GetAppVersion());
+    // The Qt the application runs on, which may be newer than the one it was built with.
+    QtVersionTextBlock->setText(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
 }
 
 void AboutDialog::keyPressEvent(QKeyEvent* event) {

@@ -291,8 +291,12 @@ INSTANTIATE_TEST_SUITE_P(LoadDrawingPage, UnreadableInk,
                                            UnreadableInkCase{"CutShort", [] { return InkOf(3).chopped(7); }},
                                            UnreadableInkCase{"OneByteChanged",
                                                              [] {
+                                                                 // A byte of the stroke data, past the
+                                                                 // extension's name: the picture is
+                                                                 // never read.
                                                                  QByteArray ink = InkOf(3);
-                                                                 ink[ink.size() / 2] = char(ink[ink.size() / 2] ^ 0x10);
+                                                                 const qsizetype at = ink.indexOf("MQINKSTR1.0") + 20;
+                                                                 ink[at] = char(ink[at] ^ 0x10);
                                                                  return ink;
                                                              }}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -1,8 +1,12 @@
 #include "tests/e2e/Scenario.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -248,6 +252,86 @@ TEST(Scenario, ThePageStripShowsAPageWhenTappedAndADragReorderOutlivesARestart) 
     ASSERT_TRUE(s.WaitUntil([&] { return s.Text(QStringLiteral("PageNumberText")) == QStringLiteral("11"); }));
     EXPECT_TRUE(s.WaitUntil([&] { return inkAt(9) > 100; })) << "the eleventh place does not hold the moved page";
     EXPECT_LT(inkAt(11), 50);
+}
+
+TEST(Scenario, TheMainMenuOpensItsSubMenusAndItsAboutBoxClosesWithEscape) {
+    Session s;
+    s.Start();
+    s.Click(QStringLiteral("MainMenuButton"));
+    ASSERT_TRUE(s.Find(QStringLiteral("MainMenuPanel/NewItem"))) << "the menu did not open";
+    EXPECT_FALSE(s.Find(QStringLiteral("HWPanel/SaveItem"), 0));
+    s.SaveScreenshot(QStringLiteral("menu-open"));
+
+    s.Click(QStringLiteral("MainMenuPanel/HW"));
+    ASSERT_TRUE(s.Find(QStringLiteral("HWPanel/SavePdfItem"))) << "the save and export sub-menu did not open";
+    s.SaveScreenshot(QStringLiteral("menu-save-and-export"));
+    s.Click(QStringLiteral("MainMenuPanel/ShareMenu"));
+    ASSERT_TRUE(s.Find(QStringLiteral("ShareMenuPanel/QrCodeItem"))) << "the share sub-menu did not open";
+    EXPECT_TRUE(s.WaitUntil([&] { return !s.Find(QStringLiteral("HWPanel/SavePdfItem"), 0); }));
+    s.SaveScreenshot(QStringLiteral("menu-share"));
+
+    s.Click(QStringLiteral("MainMenuPanel/About"));
+    ASSERT_TRUE(s.Find(QStringLiteral("QtVersionTextBlock"))) << "the about box did not open";
+    EXPECT_TRUE(s.Text(QStringLiteral("QtVersionTextBlock")).startsWith(QStringLiteral("Qt 6.")));
+    EXPECT_FALSE(s.Find(QStringLiteral("MainMenuPanel/NewItem"), 0)) << "the menu stayed open";
+    s.SaveScreenshot(QStringLiteral("menu-about"));
+    s.Key(QStringLiteral("Escape"));
+    EXPECT_TRUE(s.WaitUntil([&] { return !s.Find(QStringLiteral("QtVersionTextBlock"), 0); }))
+        << "Escape did not close the about box";
+
+    // The menu opens again, and a mouse leaving it closes it.
+    s.Click(QStringLiteral("MainMenuButton"));
+    const auto newItem = s.Find(QStringLiteral("MainMenuPanel/NewItem"));
+    ASSERT_TRUE(newItem);
+    // Pressed on an item and let go on the page: no command, no ink, the menu gone.
+    s.Drag(newItem->center(), s.OnScreen({960, 540}));
+    EXPECT_TRUE(s.WaitUntil([&] { return !s.Find(QStringLiteral("MainMenuPanel/NewItem"), 0); }));
+}
+
+// A click of the right mouse button at a point of the screen.
+void RightClickAt(QPoint global) {
+    QProcess xdo;
+    xdo.setProcessChannelMode(QProcess::ForwardedChannels);
+    xdo.start(QStringLiteral("xdotool"),
+              {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+               QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(xdo.waitForFinished(30000)) << "xdotool did not finish";
+    QTest::qWait(300);
+}
+
+// Two pictures pasted from another application's clipboard and moved apart;
+// the context menu of one, opened with the right button, deletes it.
+TEST(Scenario, ARightClickOnAPictureOpensItsMenuWhoseDeleteRemovesIt) {
+    Session s;
+    s.Start();
+    const auto paste = [&s](QColor colour, int expected) {
+        QImage picture(480, 320, QImage::Format_RGB32);
+        picture.fill(colour);
+        // This process holds the clipboard and answers the application's request for it.
+        QGuiApplication::clipboard()->setImage(picture);
+        QTest::qWait(200);
+        s.Key(QStringLiteral("ctrl+v"));
+        return s.WaitUntil([&] { return s.Items(QStringLiteral("ItemGrid")).size() == expected; }, 10000);
+    };
+    ASSERT_TRUE(paste(QColor(200, 60, 60), 1)) << "the first picture was not pasted";
+    const QRect first = s.Items(QStringLiteral("ItemGrid")).first();
+    s.Drag(first.center(), first.center() - QPoint(250, 0));
+    ASSERT_TRUE(paste(QColor(60, 120, 200), 2)) << "the second picture was not pasted";
+    const QRect second = s.Items(QStringLiteral("ItemGrid")).last();
+    s.Drag(second.center(), second.center() + QPoint(250, 0));
+    QTest::qWait(300);
+    s.SaveScreenshot(QStringLiteral("items-two-pictures"));
+
+    const QRect target = s.Items(QStringLiteral("ItemGrid")).last();
+    RightClickAt(target.center());
+    ASSERT_TRUE(s.Find(QStringLiteral("ImageEditContextMenu"))) << "the context menu did not open";
+    s.SaveScreenshot(QStringLiteral("items-context-menu"));
+    // From the bottom: Delete is the menu's last entry.
+    s.Key(QStringLiteral("Up"));
+    s.Key(QStringLiteral("Return"));
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Items(QStringLiteral("ItemGrid")).size() == 1; }))
+        << "the picture was not deleted";
+    s.SaveScreenshot(QStringLiteral("items-one-deleted"));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLineF>
+#include <QMap>
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <random>
 #include <zlib.h>
 
@@ -274,18 +277,56 @@ TEST(InkFile, EmptyInputAndEmptyPageAreNoStrokes) {
     EXPECT_TRUE(InkFile::Read(InkFile::Write({})).isEmpty());
 }
 
-TEST(InkFile, OpensInQtAsOneTransparentPixelGif) {
+// The stroke data of a file: the sub-blocks of its ink extension, joined.
+QByteArray InkData(QByteArrayView gif) {
+    qsizetype at = gif.indexOf(QByteArrayView("MQINKSTR1.0"));
+    if (at < 0)
+        return {};
+    QByteArray data;
+    for (at += 11; at < gif.size() && gif[at] != 0; at += 1 + static_cast<quint8>(gif[at]))
+        data += gif.sliced(at + 1, static_cast<quint8>(gif[at]));
+    return data;
+}
+
+QImage Decoded(const QByteArray& bytes) {
+    return QImage::fromData(bytes, "GIF").convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(InkFile, APageWithoutStrokesKeepsItsOneTransparentPixel) {
+    QByteArray emptyPayload(8, '\0');
+    qToLittleEndian<quint32>(2, emptyPayload.data());
+    QByteArray crc(4, '\0');
+    qToLittleEndian<quint32>(crc32(0, reinterpret_cast<const Bytef*>(emptyPayload.data()), 8), crc.data());
+    const QByteArray bytes = InkFile::Write({});
+    EXPECT_EQ(bytes, InkGif(emptyPayload + crc));
+
+    const QImage image = Decoded(bytes);
+    ASSERT_EQ(image.size(), QSize(1, 1));
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+TEST(InkFile, OpensInQtAsAPictureOfThePage) {
     const QByteArray bytes = InkFile::Write(Version1SampleStrokes());
+
+    // The logical screen, as every viewer and file manager reads it first.
+    ASSERT_GT(bytes.size(), 10);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 6), 960);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 8), 540);
 
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     EXPECT_EQ(reader.format(), QByteArray("gif"));
+    EXPECT_EQ(reader.size(), QSize(960, 540));
 
-    const QImage image = QImage::fromData(bytes);
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(1, 1));
-    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    const QImage image = Decoded(bytes);
+    ASSERT_EQ(image.size(), QSize(960, 540));
+    int inkPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inkPixels += qAlpha(image.pixel(x, y)) != 0;
+    EXPECT_GT(inkPixels, 100);
+    EXPECT_EQ(qAlpha(image.pixel(900, 500)), 0);
 }
 
 TEST(InkFile, ReadsTheFieldsInTheirFileOrder) {
@@ -523,7 +564,7 @@ TEST(InkFile, AVersion1FileIsWrittenAgainAsVersion2WithTheSameStrokes) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray v1 = file.readAll();
     const QByteArray v2 = InkFile::Write(InkFile::Read(v1));
-    EXPECT_LT(v2.size(), v1.size());
+    EXPECT_LT(InkData(v2).size(), InkData(v1).size());
     ExpectSameStrokes(Version1SampleStrokes(), InkFile::Read(v2));
 }
 
@@ -563,7 +604,7 @@ TEST(InkFile, HandwritingIsStoredCompactlyWithinItsPrecision) {
     const QList<InkStrokePtr> strokes = Handwriting(50, 100);
     const QByteArray bytes = InkFile::Write(strokes);
     // Under half of the 36 bytes a point took in version 1, before the document deflates it.
-    EXPECT_LT(bytes.size(), 50 * 100 * 18);
+    EXPECT_LT(InkData(bytes).size(), 50 * 100 * 18);
 
     const QList<InkStrokePtr> read = InkFile::Read(bytes);
     ASSERT_EQ(read.size(), strokes.size());
@@ -587,8 +628,8 @@ TEST(InkFile, HandwritingIsStoredCompactlyWithinItsPrecision) {
             ASSERT_EQ(ep.Timestamp, ap.Timestamp) << "point " << i;
         }
     }
-    // What was read is on the grid: saving it again changes nothing.
-    EXPECT_EQ(InkFile::Write(read), bytes);
+    // What was read is on the grid: saving it again changes no stroke data.
+    EXPECT_EQ(InkData(InkFile::Write(read)), InkData(bytes));
 }
 
 // One stroke of points in the compact form, the columns given as raw bytes,
@@ -673,6 +714,132 @@ TEST(InkFile, DISABLED_RewriteVersion2Sample) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     const QByteArray bytes = InkFile::Write(Version2SampleStrokes());
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A straight stroke of even width from `from` to `to`, a point every page unit.
+InkStrokePtr Line(QPointF from, QPointF to, QRgb argb, double size, bool highlighter = false,
+                  QTransform transform = {}) {
+    InkPointList points;
+    const int steps = static_cast<int>(std::max(1.0, QLineF(from, to).length()));
+    for (int i = 0; i <= steps; ++i)
+        points.push_back({from + (to - from) * (double(i) / steps), 0.5f});
+    return MakeStroke(std::move(points),
+                      Attributes(argb, {size, size}, highlighter ? PenTipShape::Rectangle : PenTipShape::Circle, true,
+                                 true, false, highlighter),
+                      transform);
+}
+
+// The page every probe looks at.
+QList<InkStrokePtr> ProbedPage() {
+    return {
+        Line({100, 100}, {900, 100}, 0xFF000000, 6),
+        Line({100, 400}, {900, 400}, 0xFFFFE600, 40, true),
+        Line({500, 300}, {500, 500}, 0xFF0000FF, 8),
+        Line({100, 700}, {900, 700}, 0x80FF0000, 10),
+        Line({100, 900}, {900, 900}, 0x00000000, 20),
+        Line({0, 0}, {200, 0}, 0xFF008000, 8, false, QTransform(2, 0, 0, 2, 1200, 200)),
+        Line({2100, 500}, {2500, 500}, 0xFF000000, 8),
+    };
+}
+
+struct ProbeCase {
+    const char* name;
+    QPointF onPage;
+    // Opaque in this colour, each channel within one step; none: see-through.
+    std::optional<QRgb> shows;
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InkPicture : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(InkPicture, ShowsTheInkAsOnAWhitePage) {
+    static const QImage picture = Decoded(InkFile::Write(ProbedPage()));
+    ASSERT_EQ(picture.size(), QSize(960, 540));
+    const QPoint pixel = (GetParam().onPage / 2).toPoint();
+    const QRgb seen = picture.pixel(pixel);
+    if (!GetParam().shows) {
+        EXPECT_EQ(qAlpha(seen), 0) << std::hex << seen;
+        return;
+    }
+    const QRgb expected = *GetParam().shows;
+    EXPECT_EQ(qAlpha(seen), 255);
+    EXPECT_LE(std::abs(qRed(seen) - qRed(expected)), 1) << std::hex << seen;
+    EXPECT_LE(std::abs(qGreen(seen) - qGreen(expected)), 1) << std::hex << seen;
+    EXPECT_LE(std::abs(qBlue(seen) - qBlue(expected)), 1) << std::hex << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, InkPicture,
+                         ::testing::Values(ProbeCase{"PenInk", {500, 100}, qRgb(0, 0, 0)},
+                                           ProbeCase{"BesideThePen", {500, 120}, std::nullopt},
+                                           // Half as opaque as its colour, over white.
+                                           ProbeCase{"Highlighter", {300, 400}, qRgb(255, 242, 128)},
+                                           ProbeCase{"PenOverHighlighter", {500, 400}, qRgb(0, 0, 255)},
+                                           ProbeCase{"TranslucentPen", {500, 700}, qRgb(255, 127, 127)},
+                                           ProbeCase{"InkOfNoAlpha", {500, 900}, std::nullopt},
+                                           ProbeCase{"WhereTheTransformPutsIt", {1400, 200}, qRgb(0, 128, 0)},
+                                           ProbeCase{"WhereThePointsWouldBe", {100, 0}, std::nullopt},
+                                           ProbeCase{"EmptyCorner", {1900, 1070}, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Palette colours of the file's global table; its size from the screen descriptor.
+QList<QRgb> Palette(const QByteArray& gif) {
+    const int entries = 2 << (static_cast<quint8>(gif[10]) & 0x07);
+    QList<QRgb> palette;
+    for (int i = 0; i < entries; ++i)
+        palette.append(qRgb(static_cast<quint8>(gif[13 + 3 * i]), static_cast<quint8>(gif[14 + 3 * i]),
+                            static_cast<quint8>(gif[15 + 3 * i])));
+    return palette;
+}
+
+TEST(InkFile, ThePictureIsInTheInksColoursOnly) {
+    // Curved, pressure-sensitive strokes, so the drawing is full of edges that
+    // blend their colour with nothing.
+    QList<InkStrokePtr> strokes = Handwriting(60, 100);
+    const QRgb colors[] = {0xFF000000, 0xFFD02020, 0xFF2040C0};
+    for (qsizetype i = 0; i < strokes.size(); ++i) {
+        InkDrawingAttributes a = strokes[i]->DrawingAttributes();
+        a.Color = QColor::fromRgba(colors[i % 3]);
+        strokes[i] = MakeStroke(strokes[i]->GetInkPoints(), a, strokes[i]->PointTransform());
+    }
+    const QByteArray bytes = InkFile::Write(strokes);
+    // See-through white and the three inks, in the smallest table that holds them.
+    EXPECT_EQ(Palette(bytes),
+              (QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(0xD0, 0x20, 0x20), qRgb(0x20, 0x40, 0xC0)}));
+
+    const QImage picture = Decoded(bytes);
+    ASSERT_EQ(picture.size(), QSize(960, 540));
+    QMap<QRgb, int> seen;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) != 0)
+                ++seen[picture.pixel(x, y)];
+    ASSERT_EQ(seen.size(), 3);
+    for (QRgb color : colors)
+        EXPECT_GT(seen.value(color), 500) << std::hex << color;
+}
+
+TEST(InkFile, InkOfMoreColoursThanAPaletteHoldsStillShows) {
+    // 400 short strokes of 400 colours, and a long one whose colour covers the most.
+    QList<InkStrokePtr> strokes;
+    for (int i = 0; i < 400; ++i) {
+        const QPointF at(60 + (i % 20) * 90, 60 + (i / 20) * 48);
+        strokes.push_back(Line(at, at + QPointF(40, 0), qRgb(i % 256, (i * 7) % 256, 100 + i / 4), 8));
+    }
+    strokes.push_back(Line({20, 1050}, {1900, 1050}, 0xFF123456, 12));
+    const QByteArray bytes = InkFile::Write(strokes);
+    EXPECT_EQ(Palette(bytes).size(), 256);
+
+    const QImage picture = Decoded(bytes);
+    ASSERT_EQ(picture.size(), QSize(960, 540));
+    EXPECT_EQ(picture.pixel(480, 525), qRgb(0x12, 0x34, 0x56));
+    for (int i = 0; i < 400; ++i) {
+        const QPoint middle = ((QPointF(60 + (i % 20) * 90, 60 + (i / 20) * 48) + QPointF(20, 0)) / 2).toPoint();
+        ASSERT_EQ(qAlpha(picture.pixel(middle)), 255) << "stroke " << i;
+    }
+    EXPECT_EQ(InkFile::Read(bytes).size(), 401);
 }
 
 } // namespace

@@ -400,8 +400,10 @@ TEST_F(InkClipboardTest, NothingToCopyLeavesTheClipboardAsItWas) {
 
 TEST_F(InkClipboardTest, OtherOrDamagedClipboardContentsPasteNothing) {
     const QByteArray ink = InkFile::Write({MakeStroke({{1, 1}, {2, 2}})});
+    // A bit of the stroke data, past the extension's name: the picture is never read.
     QByteArray flipped = ink;
-    flipped[ink.size() / 2] = static_cast<char>(flipped[ink.size() / 2] ^ 0x40);
+    const qsizetype at = ink.indexOf("MQINKSTR1.0") + 20;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x40);
     struct Case {
         const char* name;
         std::function<void()> fill;

@@ -41,6 +41,10 @@ TEST_F(AboutDialogTest, ShowsTheVersionAsMajorMinorAndBuild) {
     EXPECT_EQ(dialog->VersionTextBlock->text(), expected);
     EXPECT_EQ(dialog->VersionTextBlock->text(), "Version " + FileUtils::GetAppVersion());
     EXPECT_TRUE(dialog->VersionTextBlock->isVisible());
+    // The Qt it runs on, on a line of its own.
+    EXPECT_EQ(dialog->QtVersionTextBlock->text(), QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
+    EXPECT_TRUE(dialog->QtVersionTextBlock->isVisible());
+    EXPECT_GT(dialog->QtVersionTextBlock->y(), dialog->VersionTextBlock->y());
     // No primary or secondary button.
     EXPECT_TRUE(dialog->PrimaryButtonText().isEmpty());
     EXPECT_TRUE(dialog->SecondaryButtonText().isEmpty());

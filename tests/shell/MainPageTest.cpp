@@ -9,6 +9,7 @@
 #include "platform/ui/InkPresenter.h"
 #include "platform/ui/MessageDialog.h"
 #include "shell/Controls/ColorPicker.h"
+#include "shell/Controls/ImageMenuContent.h"
 #include "shell/Controls/PenAndColorSelector.h"
 #include "shell/Controls/ToolbarImageButton.h"
 #include "shell/Toolbar/ToolbarControl.h"
@@ -16,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -130,8 +132,8 @@ TEST_P(MainPageDevicesTest, TheDevicesFoundDecideWhoDrawsAndWhichButtonsShow) {
     EXPECT_EQ(Global::DrawingDevices, c.expected);
     EXPECT_EQ(page->InkPenTool->DrawingDevices, c.expected);
     EXPECT_EQ(page->HasPenAndTouch, c.expected == DrawingDevices::PenAndTouch);
-    EXPECT_EQ(page->TouchDrawingItemVisible, c.expected == DrawingDevices::PenAndTouch);
-    EXPECT_EQ(page->TouchDrawingItemText,
+    EXPECT_EQ(!page->TouchDrawingItem->isHidden(), c.expected == DrawingDevices::PenAndTouch);
+    EXPECT_EQ(page->TouchDrawingMenuContent->MenuText(),
               c.touchDrawingSetting ? QStringLiteral("Touch Drawing: ON") : QStringLiteral("Touch Drawing: OFF"));
     EXPECT_EQ(page->myInkCanvas->InkPresenter().InputDeviceTypes(), c.presenterTypes);
     EXPECT_EQ(Global::InkingSubMode, c.subMode);
@@ -325,7 +327,7 @@ TEST_F(MainPageTest, TouchDrawingOffInImageEditingReturnsToInkingAndHidesTheImag
     EXPECT_FALSE(Global::TouchDrawingEnabled);
     EXPECT_EQ(Global::GetMajorMode(), MajorMode::InkingMode);
     EXPECT_FALSE(Button(page, Tools::ImageEditorMode)->isVisibleTo(page->MainToolBar));
-    EXPECT_EQ(page->TouchDrawingItemText, QStringLiteral("Touch Drawing: OFF"));
+    EXPECT_EQ(page->TouchDrawingMenuContent->MenuText(), QStringLiteral("Touch Drawing: OFF"));
     Await(page->DoToolAction(Tools::TouchDrawing, ToolParam(true)));
     EXPECT_TRUE(Button(page, Tools::ImageEditorMode)->isVisibleTo(page->MainToolBar));
 }

@@ -288,4 +288,56 @@ QByteArray JpegBytes(int width, int height, QColor color) {
     return Encode(width, height, color, "jpeg");
 }
 
+namespace {
+// The value of name="..." (or name=token) in a Content-Disposition header.
+bool DispositionValue(const QByteArray& header, const QByteArray& key, QByteArray& value) {
+    for (QByteArray field : header.split(';')) {
+        field = field.trimmed();
+        if (!field.startsWith(key + '='))
+            continue;
+        value = field.mid(key.size() + 1);
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+QList<RecordedPart> MultipartParts(const RecordedRequest& request) {
+    QList<RecordedPart> parts;
+    const QByteArray type = request.Header("content-type");
+    if (!type.startsWith("multipart/form-data"))
+        return parts;
+    QByteArray boundary;
+    if (!DispositionValue(type, "boundary", boundary) || boundary.isEmpty())
+        return parts;
+    const QByteArray delimiter = "--" + boundary;
+    const QByteArray& body = request.Body;
+    qsizetype at = body.indexOf(delimiter);
+    while (at >= 0) {
+        at += delimiter.size();
+        if (body.mid(at, 2) == "--")
+            break;
+        at += 2; // CRLF after the delimiter
+        const qsizetype headEnd = body.indexOf("\r\n\r\n", at);
+        const qsizetype next = body.indexOf("\r\n" + delimiter, at);
+        if (headEnd < 0 || next < 0 || headEnd > next)
+            break;
+        RecordedPart part;
+        for (const QByteArray& line : body.mid(at, headEnd - at).split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                part.Headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        const QByteArray disposition = part.Headers.value("content-disposition");
+        DispositionValue(disposition, "name", part.Name);
+        part.HasFileName = DispositionValue(disposition, "filename", part.FileName);
+        part.Body = body.mid(headEnd + 4, next - headEnd - 4);
+        parts.append(part);
+        at = next + 2;
+    }
+    return parts;
+}
+
 } // namespace mq::testing

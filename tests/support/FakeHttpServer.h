@@ -107,6 +107,20 @@ private:
     QList<RecordedRequest> _requests;
 };
 
+// One part of a multipart/form-data body as the fake received it.
+struct RecordedPart {
+    // Header names in lower case.
+    QMap<QByteArray, QByteArray> Headers;
+    QByteArray Name;
+    QByteArray FileName;
+    bool HasFileName = false;
+    QByteArray Body;
+};
+
+// The parts of a multipart/form-data request, split at the boundary its
+// Content-Type names; empty when it is no such request.
+QList<RecordedPart> MultipartParts(const RecordedRequest& request);
+
 // Real picture files for the fake to serve.
 QByteArray PngBytes(int width, int height, QColor color);
 QByteArray JpegBytes(int width, int height, QColor color);
