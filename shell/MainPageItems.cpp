@@ -6,7 +6,9 @@
 #include "imagesearch/BingImageSearchControl.h"
 #include "imagesearch/ImageGridView.h"
 #include "imagesearch/ImageSearchSettings.h"
+#include "platform/core/Clipboard.h"
 #include "platform/core/FireAndForget.h"
+#include "platform/imaging/Codecs.h"
 #include "platform/ui/CanvasVirtualControl.h"
 #include "platform/ui/FileOpenPicker.h"
 #include "platform/ui/PageView.h"
@@ -17,7 +19,6 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QImageReader>
 #include <QLineEdit>
@@ -32,37 +33,10 @@ namespace mq {
 namespace {
 Q_LOGGING_CATEGORY(lcItems, "marqueboard.mainpage.items")
 
-// A file manager lists at most this many files in one drop that are looked at.
-constexpr int MaxDroppedItems = 1000;
-// The picture decoder refuses sides longer than this from the header alone.
-constexpr int MaxDecodedSide = 16384;
-
-// The local regular files and folders a drop names, in order. Remote
-// addresses and anything else (a device, a pipe, a missing path) are left
-// out, so nothing reading a dropped file can block on it.
+// The local regular files and folders a drop names, in order, read as a
+// paste reads a file list.
 QList<platform::StorageItem> DroppedItems(const QMimeData* data) {
-    QList<platform::StorageItem> items;
-    if (!data || !data->hasUrls())
-        return items;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        if (const QString host = url.host();
-            !host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-            continue;
-        const QFileInfo info(url.toLocalFile());
-        if (!info.isAbsolute())
-            continue;
-        if (info.isFile())
-            items.append(platform::StorageFile(info.absoluteFilePath()));
-        else if (info.isDir())
-            items.append(platform::StorageFolder(info.absoluteFilePath()));
-        else
-            continue;
-        if (items.size() == MaxDroppedItems)
-            break;
-    }
-    return items;
+    return data ? platform::Clipboard::StorageItemsIn(*data) : QList<platform::StorageItem>();
 }
 
 // Whether a file that gave no picture would have been too large to decode:
@@ -80,7 +54,7 @@ bool TooLargeToDecode(const platform::StorageFile& file) {
     const QSize size = reader.size();
     if (!size.isValid())
         return false;
-    if (size.width() > MaxDecodedSide || size.height() > MaxDecodedSide)
+    if (size.width() > platform::MaxImageSide || size.height() > platform::MaxImageSide)
         return true;
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     return limit > 0 && qint64(size.width()) * size.height() * 4 > limit;

@@ -203,6 +203,10 @@ QCoro::Task<QByteArray> DataPackageView::GetBitmapAsync() const {
     co_return co_await QtConcurrent::run(std::move(encode));
 }
 
+QList<StorageItem> Clipboard::StorageItemsIn(const QMimeData& data) {
+    return ReadStorageItems(data, data.formats());
+}
+
 QCoro::Task<QList<StorageItem>> DataPackageView::GetStorageItemsAsync() const {
     co_return QList<StorageItem>(_storageItems);
 }

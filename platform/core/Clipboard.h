@@ -11,6 +11,8 @@
 #include <optional>
 #include <variant>
 
+class QMimeData;
+
 namespace mq::platform {
 
 enum class StandardDataFormats { Text, Bitmap, StorageItems };
@@ -89,6 +91,9 @@ public:
     // Replaces everything on the clipboard with the package.
     static void SetContent(const DataPackage& package);
     static DataPackageView GetContent();
+    // The storage items a file list in the data names, checked and capped as
+    // GetContent checks the clipboard's: also what a drop carries.
+    static QList<StorageItem> StorageItemsIn(const QMimeData& data);
 
     // Grows with every change of the clipboard's content, by this
     // application or another; changes before the first call are not counted.

@@ -13,9 +13,6 @@ namespace mq::platform {
 
 namespace {
 
-// Larger pictures are refused from the header alone, before any pixel is
-// decoded; the reader's allocation limit still applies below this.
-constexpr int MaxImageSide = 16384;
 constexpr int JpegQuality = 90;
 // Qt turns a PNG "quality" into a zlib level, (100 - q) * 9 / 91: 70 gives
 // level 2, some three times faster than the default on photographs for files

@@ -6,6 +6,10 @@
 
 namespace mq::platform {
 
+// Larger pictures are refused from the header alone, before any pixel is
+// decoded; the reader's allocation limit still applies below this.
+inline constexpr int MaxImageSide = 16384;
+
 enum class ImageFormat { Png, Bmp, Jpeg };
 
 // Decodes PNG, BMP, JPEG (and whatever else Qt's readers take) into a bitmap
