@@ -189,6 +189,10 @@ QCoro::Task<void> LoadedDrawingBook::RefreshThumbnail(DrawingPagePtr page) {
     co_await drawn->future();
 }
 
+bool LoadedDrawingBook::IsDrawingThumbnails() {
+    return !ThumbnailRefreshes().empty();
+}
+
 QCoro::Task<void> LoadedDrawingBook::AddImageDataToActivePage(ImageDataPtr item) {
     const DrawingPagePtr page = ActivePageOrFail();
     page->Images.append(item);

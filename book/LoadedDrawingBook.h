@@ -47,6 +47,8 @@ public:
     // those made while one waits to start, or while one draws, are served by
     // one more after it, so a burst of take-overs draws once after the last.
     static QCoro::Task<void> RefreshThumbnail(DrawingPagePtr page);
+    // Whether any page's thumbnail is waiting to draw or drawing.
+    static bool IsDrawingThumbnails();
 
     static QCoro::Task<void> AddImageDataToActivePage(ImageDataPtr item);
     // The picture file goes only when no item left on the page has that id.

@@ -39,7 +39,7 @@ public:
             frame->Navigate([deletePage = std::move(deletePage)](platform::Frame* f) -> QWidget* {
                 return new DrawingPageOrganizerPage(f, deletePage);
             }));
-        QTest::qWaitForWindowExposed(frame.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         for (int turn = 0; turn < 5; ++turn)
             QCoreApplication::processEvents();
     }

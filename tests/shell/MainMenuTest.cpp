@@ -428,10 +428,11 @@ TEST_F(MainMenuTest, StartAtLoginThatCannotBeChangedSaysSoOnceAndTheMenuStaysUsa
         QTRY_VERIFY(!StartupRowOn());
         EXPECT_FALSE(QFileInfo(UserEntry()).isFile());
         // No half-written entry or temporary file is left beside it.
-        if (QFileInfo(UserConfig() + QStringLiteral("/autostart")).isDir())
+        if (QFileInfo(UserConfig() + QStringLiteral("/autostart")).isDir()) {
             EXPECT_EQ(QDir(UserConfig() + QStringLiteral("/autostart"))
                           .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                       QStringList());
+        }
         // The menu still opens and its items still work.
         asked.clear();
         Choose(page->AboutItem);

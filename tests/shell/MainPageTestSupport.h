@@ -99,6 +99,8 @@ protected:
         Await(page->ImageEditor->WaitForStateChanges());
         Await(WaitForPageOperations());
         Await(DrawingPersistence::Queue().Drain());
+        // A take-over announced by the ink ends with its thumbnail, drawn off the UI thread.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !LoadedDrawingBook::IsDrawingThumbnails(); }, 5000));
         Settle();
     }
 
