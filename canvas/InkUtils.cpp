@@ -9,6 +9,11 @@ platform::InkStrokePtr CreateNewStroke(const platform::InkStroke& stroke) {
     const QTransform& t = stroke.PointTransform();
     const QPointF offset(t.dx(), t.dy());
     const bool positionAndPressureOnly = BuildInfo::Build() == Build::Anniversary;
+    // Nothing to move and nothing to drop: the copy's points would be these
+    // very ones, so it shares them, and with them the outline the page has
+    // built already (ending a selection that did not move redraws at once).
+    if (t.isIdentity() && !positionAndPressureOnly)
+        return stroke.Clone();
     QList<platform::InkPoint> points;
     points.reserve(static_cast<qsizetype>(stroke.GetInkPoints().size()));
     for (const platform::InkPoint& p : stroke.GetInkPoints()) {

@@ -20,7 +20,7 @@ namespace {
 
 constexpr double LoopThickness = 2.0;
 constexpr double OutlineWidth = 1.5;
-constexpr double OutlineTolerance = 0.5;
+constexpr double OutlineTolerance = 0.75;
 constexpr int PictureBandHeight = 48;
 // Half the side of the square a tap selects across.
 constexpr double TapReach = 5;
@@ -223,8 +223,9 @@ platform::WriteableBitmap LassoSelector::ConvertInkCanvasToWritableBitMap(const 
     QRectF bounds;
     for (const InkStrokePtr& stroke : strokes)
         bounds |= stroke->BoundingRect();
-    // The picture shows the ink at its own size, so half a pixel is as close
-    // as the outline needs to follow it.
+    // The picture shows the ink at its own size, so three quarters of a pixel
+    // is as close as the outline needs to follow it (the trace places it far
+    // closer); a finer grid costs a selection of a full page twice as much.
     const platform::CanvasGeometry outline = platform::CanvasGeometry::CreateInk(strokes).Outline(OutlineTolerance);
     const QList<QPolygonF> boundaries = outline.Path().toSubpathPolygons();
     std::vector<QRectF> reach;

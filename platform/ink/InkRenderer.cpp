@@ -10,6 +10,7 @@
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -210,15 +211,16 @@ constexpr std::size_t MinSweepSize = 1024;
 // the list's address. A list that has died leaves an expired weak pointer
 // behind (and its address may come back for a new list), so an expired entry
 // is never used and a sweep drops them all whenever the table has doubled
-// since the last one. Thumbnails are drawn on worker threads, hence the lock;
-// outlines are built outside it.
+// since the last one. Tiles and thumbnails are drawn on worker threads, hence
+// the lock; look-ups share it, so a redraw's threads do not queue on one
+// another, and outlines are built outside it.
 class OutlineCache {
 public:
     ShapePtr Find(const InkStroke& stroke, OutlineCaching caching) {
         const std::shared_ptr<const InkPointList>& points = stroke.PointData();
         const OutlineKey key(stroke.DrawingAttributes());
         {
-            std::lock_guard lock(_mutex);
+            std::shared_lock lock(_mutex);
             const auto found = _table.find(points.get());
             if (found != _table.end() && IsFor(found->second, points)) {
                 for (const CachedOutline& cached : found->second.Outlines) {
@@ -267,7 +269,7 @@ public:
     bool Holds(const InkStroke& stroke) {
         const std::shared_ptr<const InkPointList>& points = stroke.PointData();
         const OutlineKey key(stroke.DrawingAttributes());
-        std::lock_guard lock(_mutex);
+        std::shared_lock lock(_mutex);
         const auto found = _table.find(points.get());
         if (found == _table.end() || !IsFor(found->second, points))
             return false;
@@ -278,7 +280,7 @@ public:
     std::uint64_t Built() const { return _built.load(std::memory_order_relaxed); }
 
     std::size_t Size() {
-        std::lock_guard lock(_mutex);
+        std::shared_lock lock(_mutex);
         return _table.size();
     }
 
@@ -293,7 +295,7 @@ private:
         _sweepAt = std::max(MinSweepSize, 2 * _table.size());
     }
 
-    std::mutex _mutex;
+    std::shared_mutex _mutex;
     std::unordered_map<const InkPointList*, CacheEntry> _table;
     std::size_t _sweepAt = MinSweepSize;
     std::atomic<std::uint64_t> _built{0};

@@ -142,7 +142,13 @@ QRectF InkStroke::BoundingRect() const {
 }
 
 InkStrokePtr InkStroke::Clone() const {
-    return std::make_shared<InkStroke>(_points, _attributes, _pointTransform);
+    // Everything here was checked when this stroke was made: a selection of
+    // thousands of strokes clones them all, so the points are not looked at again.
+    auto clone = std::make_shared<InkStroke>(*this);
+    clone->_id = NextId();
+    clone->_selected = false;
+    clone->_version = 0;
+    return clone;
 }
 
 } // namespace mq::platform

@@ -5,6 +5,7 @@
 #include "platform/ink/InkFile.h"
 
 #include <QPolygonF>
+#include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -199,14 +200,36 @@ bool MostlyInside(const InkStroke& stroke, const LoopIndex& loop, const QRectF& 
     return false;
 }
 
-template <typename IsHit> QRectF SelectWhere(const QList<InkStrokePtr>& strokes, IsHit isHit) {
+// Strokes are tested in runs of this many; a page with fewer is tested on the calling thread.
+constexpr qsizetype SelectionRun = 512;
+
+template <typename IsHit> QRectF SelectWhere(const QList<InkStrokePtr>& strokes, const IsHit& isHit) {
+    const auto select = [&strokes, &isHit](qsizetype from, qsizetype to) {
+        QRectF bounds;
+        for (qsizetype i = from; i < to; ++i) {
+            InkStroke& stroke = *strokes[i];
+            const bool hit = isHit(stroke);
+            stroke.SetSelected(hit);
+            if (hit)
+                bounds |= stroke.BoundingRect();
+        }
+        return bounds;
+    };
+    const qsizetype count = strokes.size();
+    if (count <= SelectionRun)
+        return select(0, count);
+    // Each stroke is tested on its own, so a full page's are shared among the
+    // cores: a loop round thousands of strokes tests every point of each.
+    std::vector<qsizetype> starts;
+    for (qsizetype start = 0; start < count; start += SelectionRun)
+        starts.push_back(start);
+    std::vector<QRectF> found(starts.size());
+    QtConcurrent::blockingMap(starts, [&](qsizetype start) {
+        found[static_cast<std::size_t>(start / SelectionRun)] = select(start, std::min(count, start + SelectionRun));
+    });
     QRectF bounds;
-    for (const InkStrokePtr& stroke : strokes) {
-        const bool hit = isHit(*stroke);
-        stroke->SetSelected(hit);
-        if (hit)
-            bounds |= stroke->BoundingRect();
-    }
+    for (const QRectF& rect : found)
+        bounds |= rect;
     return bounds;
 }
 } // namespace

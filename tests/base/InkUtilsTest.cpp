@@ -1,6 +1,7 @@
 #include "book/BuildInfo.h"
 #include "canvas/InkUtils.h"
 #include "canvas/MoveUtils.h"
+#include "platform/ink/InkRenderer.h"
 #include "platform/ink/InkStrokeBuilder.h"
 #include "shell/Global.h"
 #include "tests/support/TestSupport.h"
@@ -45,6 +46,31 @@ TEST(InkUtils, CreateNewStrokeBakesInTheTranslationOnly) {
     EXPECT_FLOAT_EQ(old->GetInkPoints()[0].Pressure, 0.3f);
     EXPECT_EQ(old->GetInkPoints()[0].TiltX, 0);
     EXPECT_EQ(old->GetInkPoints()[0].Timestamp, 0u);
+}
+
+TEST(InkUtils, AStrokeThatNeverMovedIsCopiedWithItsPointsAndTheirOutline) {
+    platform::InkPoint a;
+    a.Position = {1, 2};
+    a.TiltX = 10;
+    a.Timestamp = 1234;
+    platform::InkPoint b = a;
+    b.Position = {30, 40};
+    platform::InkStrokeBuilder builder;
+    const platform::InkStrokePtr still = builder.CreateStrokeFromInkPoints({a, b}, QTransform());
+    platform::InkRenderer::StrokeOutline(*still);
+
+    const auto copy = InkUtils::CreateNewStroke(*still);
+    EXPECT_NE(copy, still);
+    EXPECT_NE(copy->Id(), still->Id());
+    EXPECT_EQ(copy->PointData(), still->PointData());
+    EXPECT_TRUE(platform::InkRenderer::HasCachedOutline(*copy));
+
+    // The old build drops tilt and time, so its copy has points of its own.
+    BuildInfo::SetBuildForTesting(Build::Anniversary);
+    const auto old = InkUtils::CreateNewStroke(*still);
+    BuildInfo::SetBuildForTesting(std::nullopt);
+    EXPECT_NE(old->PointData(), still->PointData());
+    EXPECT_EQ(old->GetInkPoints()[0].TiltX, 0);
 }
 
 TEST(InkUtils, CreateNewStrokesClonesInOrder) {

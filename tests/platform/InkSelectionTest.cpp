@@ -196,6 +196,36 @@ const LoopCase LoopCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ink, SelectWithPolyLine, ::testing::ValuesIn(LoopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(InkSelection, AFullPageIsSelectedStrokeByStrokeAsAFewStrokesAre) {
+    // Thousands of strokes, as a full page holds: a 60 x 50 grid of short
+    // strokes, every one selected beforehand. The loop and the line catch
+    // exactly the strokes a page of a few would.
+    Page page;
+    for (int row = 0; row < 50; ++row) {
+        for (int column = 0; column < 60; ++column) {
+            const QPointF start(10 + 20.0 * column, 10 + 20.0 * row);
+            page.Add(std::to_string(row) + "," + std::to_string(column), MakeStroke(TenPoints(start, {1, 0})));
+        }
+    }
+    page.SelectAll();
+    std::set<std::string> inside;
+    for (int row = 10; row < 30; ++row) {
+        for (int column = 5; column < 40; ++column)
+            inside.insert(std::to_string(row) + "," + std::to_string(column));
+    }
+    const QRectF loopBounds = page.container.SelectWithPolyLine(Box(105, 205, 805, 605));
+    EXPECT_EQ(page.Selected(), inside);
+    EXPECT_EQ(loopBounds, page.BoundsOf(inside));
+
+    // A line down column 7's strokes, across every row.
+    std::set<std::string> crossed;
+    for (int row = 0; row < 50; ++row)
+        crossed.insert(std::to_string(row) + ",7");
+    const QRectF lineBounds = page.container.SelectWithLine({155, 0}, {155, 1010});
+    EXPECT_EQ(page.Selected(), crossed);
+    EXPECT_EQ(lineBounds, page.BoundsOf(crossed));
+}
+
 TEST(InkSelection, EachSelectionReplacesThePreviousOne) {
     Page page = LinePage();
     page.container.SelectWithLine({150, 50}, {150, 150});
