@@ -10,8 +10,8 @@
 #include <atomic>
 #include <limits>
 #include <mutex>
-#include <shared_mutex>
 #include <optional>
+#include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
