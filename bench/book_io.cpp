@@ -1,9 +1,10 @@
 // Writes a book of 50 pages with 500 strokes of 100 points each through the
 // working folder's writers, loads it again, and prints one line of figures;
 // and times the making of one page's ink file of 2,000 strokes, its picture
-// of the ink included, the median of a few runs: with the outlines cold, as
-// for a page just turned away from (ink_gif_ms), and with them drawn by the
-// screen, as for the shown page written when it rests (ink_gif_warm_ms).
+// of the ink included, the median of a few runs: with the outlines never
+// drawn, the most it can cost (ink_gif_ms), and with them drawn by the
+// screen, as for the shown page written when it rests and the page just
+// turned away from, which keeps them until its write (ink_gif_warm_ms).
 #include "bench/BenchInk.h"
 #include "book/DrawingBook.h"
 #include "book/DrawingPersistence.h"

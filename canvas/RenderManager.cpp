@@ -127,12 +127,15 @@ void RenderManager::SetEraser(PointEraser* eraser) {
 void RenderManager::ReplaceStrokes(const QList<InkStrokePtr>& strokes) {
     IsModified = false;
     HasSelection = false;
+    // The page left keeps its outlines until the next page is shown: its
+    // write, a moment after, draws its ink file's picture with them. Older
+    // pages keep none; only the shown one is drawn again and again.
+    const QList<InkStrokePtr> left = InkContainer.GetStrokes();
     InkContainer.Clear();
     InkContainer.AddStrokes(strokes);
     if (Eraser)
         Eraser->RecordPending = true;
-    // The page shown before keeps no outlines: only the shown one is drawn again and again.
-    platform::InkRenderer::KeepOutlinesOnly(strokes);
+    platform::InkRenderer::KeepOutlinesOnly(strokes + left);
     Invalidate();
 }
 

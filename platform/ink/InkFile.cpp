@@ -86,11 +86,15 @@ public:
     void F64(double value) { U64(std::bit_cast<quint64>(value)); }
     void Bytes(QByteArrayView bytes) { _out.append(bytes); }
     void VarUInt(quint64 value) {
+        // Gathered first: one append a value, not one a byte.
+        char bytes[10];
+        int count = 0;
         while (value >= 0x80) {
-            U8(static_cast<quint8>(value | 0x80));
+            bytes[count++] = static_cast<char>(static_cast<quint8>(value | 0x80));
             value >>= 7;
         }
-        U8(static_cast<quint8>(value));
+        bytes[count++] = static_cast<char>(static_cast<quint8>(value));
+        _out.append(bytes, count);
     }
     // Zigzag, so small differences of either sign take one or two bytes.
     void VarInt(qint64 value) { VarUInt((static_cast<quint64>(value) << 1) ^ static_cast<quint64>(value >> 63)); }
@@ -272,19 +276,48 @@ QList<InkStrokePtr> WritableStrokes(const QList<InkStrokePtr>& strokes, int* lef
     return writable;
 }
 
-QByteArray WritePayload(const QList<InkStrokePtr>& writable) {
-    qsizetype size = VersionBytes + CountBytes + CrcBytes;
-    // Enough for most handwriting; the array grows for the rest.
-    for (const InkStrokePtr& stroke : writable)
-        size += Version2StrokeHeaderBytes + 12 * static_cast<qsizetype>(stroke->GetInkPoints().size());
+// Each run of this many strokes is coded on its own, side by side with the others.
+constexpr qsizetype StrokesPerRun = 128;
 
+QByteArray WriteStrokes(const QList<InkStrokePtr>& writable, qsizetype from, qsizetype to) {
+    qsizetype size = 0;
+    // Enough for most handwriting; the array grows for the rest.
+    for (qsizetype i = from; i < to; ++i)
+        size += Version2StrokeHeaderBytes + 12 * static_cast<qsizetype>(writable[i]->GetInkPoints().size());
+    QByteArray coded;
+    coded.reserve(size);
+    LittleEndianWriter out(coded);
+    for (qsizetype i = from; i < to; ++i)
+        WriteStroke(out, *writable[i]);
+    return coded;
+}
+
+QByteArray WritePayload(const QList<InkStrokePtr>& writable) {
+    // A stroke's bytes depend on that stroke alone, so runs of a full page's
+    // strokes are coded at once and joined in order.
+    std::vector<qsizetype> starts;
+    for (qsizetype start = 0; start < writable.size(); start += StrokesPerRun)
+        starts.push_back(start);
+    std::vector<QByteArray> runs(starts.size());
+    const auto code = [&](qsizetype start) {
+        runs[static_cast<std::size_t>(start / StrokesPerRun)] =
+            WriteStrokes(writable, start, std::min(writable.size(), start + StrokesPerRun));
+    };
+    if (starts.size() > 1)
+        QtConcurrent::blockingMap(starts, code);
+    else
+        std::for_each(starts.begin(), starts.end(), code);
+
+    qsizetype size = VersionBytes + CountBytes + CrcBytes;
+    for (const QByteArray& run : runs)
+        size += run.size();
     QByteArray payload;
     payload.reserve(size);
     LittleEndianWriter out(payload);
     out.U32(FormatVersion);
     out.U32(static_cast<quint32>(writable.size()));
-    for (const InkStrokePtr& stroke : writable)
-        WriteStroke(out, *stroke);
+    for (const QByteArray& run : runs)
+        out.Bytes(run);
     out.U32(Crc32(payload));
     return payload;
 }
@@ -445,11 +478,10 @@ QByteArray ReadSubBlocks(LittleEndianReader& gif) {
 QByteArray Write(const QList<InkStrokePtr>& strokes, int* leftOut, Picture shown) {
     const QList<InkStrokePtr> writable = WritableStrokes(strokes, leftOut);
     const bool drawn = shown == Picture::OfTheInk && !writable.isEmpty();
-    // The stroke data is coded while the picture is drawn.
-    QFuture<QByteArray> coded =
-        drawn ? QtConcurrent::run([writable] { return WritePayload(writable); }) : QFuture<QByteArray>();
+    // One after the other, each on every core: side by side, the one begun
+    // second would find the threads taken and go on alone.
+    const QByteArray payload = WritePayload(writable);
     const GifWriter::IndexedImage picture = drawn ? InkPicture::Draw(writable) : EmptyPicture();
-    const QByteArray payload = drawn ? coded.result() : WritePayload(writable);
 
     QByteArray gif;
     // The stroke data in its sub-blocks, and room for a picture of plenty of ink.

@@ -35,8 +35,10 @@ double Cross(QPointF a, QPointF b) {
 double Dot(QPointF a, QPointF b) {
     return a.x() * b.x() + a.y() * b.y();
 }
+// Not std::hypot: it guards against overflow that page coordinates never
+// reach, at several times the cost, and an outline takes thousands of lengths.
 double Length(QPointF v) {
-    return std::hypot(v.x(), v.y());
+    return std::sqrt(v.x() * v.x() + v.y() * v.y());
 }
 bool IsFinite(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());

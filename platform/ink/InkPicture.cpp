@@ -29,7 +29,7 @@ constexpr int HighlighterCoverage = 21;
 // them side by side: a page of a few strokes takes one. However many
 // threads there are, so the picture is the same on every machine.
 constexpr qsizetype StrokesPerChunk = 128;
-constexpr int MaxChunks = 8;
+constexpr int MaxChunks = 16;
 constexpr QRgb RgbMask = 0x00FFFFFF;
 
 // One colour of the palette.

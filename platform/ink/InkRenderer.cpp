@@ -99,7 +99,7 @@ ShapePtr Flatten(const QPainterPath& path) {
             // A cubic's chords stray at most 3/4 of its largest second difference over pieces².
             const QPointF d1 = p0 - 2 * c1 + c2;
             const QPointF d2 = c1 - 2 * c2 + p3;
-            const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+            const double bend = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
             const int pieces = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * bend / FlatteningTolerance))), 1,
                                           MaxPiecesPerCurve);
             for (int k = 1; k <= pieces; ++k) {

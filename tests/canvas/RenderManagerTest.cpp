@@ -716,17 +716,26 @@ TEST_F(RenderManagerTest, ZoomingToTheSameScaleDrawsNothingAgain) {
     EXPECT_EQ(regions.size(), 1) << "a new zoom asks for the picture once";
 }
 
-TEST_F(RenderManagerTest, OutlinesOfAPageNoLongerShownAreDropped) {
+TEST_F(RenderManagerTest, OutlinesLastUntilThePageAfterTheNextIsShown) {
     const InkStrokePtr other = StrokeThrough(Line({500, 700}, {900, 760}));
+    const InkStrokePtr third = StrokeThrough(Line({100, 900}, {400, 950}));
     surface->ReplaceStrokes({upper, lower});
     Settle();
     ASSERT_TRUE(platform::InkRenderer::HasCachedOutline(*upper));
 
+    // The page just left is written a moment later, its picture with it.
     surface->ReplaceStrokes({other});
+    Settle();
+    EXPECT_TRUE(platform::InkRenderer::HasCachedOutline(*upper)) << "the page just left is still to be written";
+    EXPECT_TRUE(platform::InkRenderer::HasCachedOutline(*lower));
+    EXPECT_TRUE(platform::InkRenderer::HasCachedOutline(*other)) << "the shown page stays warm";
+
+    surface->ReplaceStrokes({third});
     Settle();
     EXPECT_FALSE(platform::InkRenderer::HasCachedOutline(*upper));
     EXPECT_FALSE(platform::InkRenderer::HasCachedOutline(*lower));
-    EXPECT_TRUE(platform::InkRenderer::HasCachedOutline(*other)) << "the shown page stays warm";
+    EXPECT_TRUE(platform::InkRenderer::HasCachedOutline(*other));
+    EXPECT_TRUE(platform::InkRenderer::HasCachedOutline(*third));
 }
 
 TEST_F(RenderManagerTest, ZoomSetsTheScaleAndIgnoresNoScale) {
