@@ -151,13 +151,24 @@ void Session::ClickAt(QPoint global) {
 }
 
 void Session::Drag(QPoint from, QPoint to, int steps) {
-    QStringList args{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                     QStringLiteral("sleep"),     QStringLiteral("0.1"),     QStringLiteral("mousedown"),
-                     QStringLiteral("1"),         QStringLiteral("sleep"),   QStringLiteral("0.05")};
-    for (int k = 1; k <= steps; ++k) {
-        const QPoint p = from + (to - from) * k / steps;
-        args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
-             << QStringLiteral("sleep") << QStringLiteral("0.02");
+    DragAlong({from, to}, steps);
+}
+
+void Session::DragAlong(const QList<QPoint>& points, int stepsPerLeg) {
+    if (points.isEmpty())
+        return;
+    const QPoint start = points.first();
+    QStringList args{QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y()),
+                     QStringLiteral("sleep"),     QStringLiteral("0.1"),      QStringLiteral("mousedown"),
+                     QStringLiteral("1"),         QStringLiteral("sleep"),    QStringLiteral("0.05")};
+    for (qsizetype leg = 1; leg < points.size(); ++leg) {
+        const QPoint from = points[leg - 1];
+        const QPoint to = points[leg];
+        for (int k = 1; k <= stepsPerLeg; ++k) {
+            const QPoint p = from + (to - from) * k / stepsPerLeg;
+            args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
+                 << QStringLiteral("sleep") << QStringLiteral("0.02");
+        }
     }
     args << QStringLiteral("mouseup") << QStringLiteral("1");
     Xdo(args);

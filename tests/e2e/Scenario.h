@@ -46,6 +46,8 @@ public:
     void ClickAt(QPoint global);
     // A left-button drag in small steps, as a hand moves.
     void Drag(QPoint from, QPoint to, int steps = 20);
+    // One drag through every point in turn, each leg in small steps.
+    void DragAlong(const QList<QPoint>& points, int stepsPerLeg = 20);
     // Wheel notches over a point, up (positive) or down, with keys held ("ctrl").
     void Wheel(QPoint global, int notches, const QString& held = {});
     void Key(const QString& keys);

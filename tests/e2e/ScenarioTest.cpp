@@ -299,6 +299,57 @@ void RightClickAt(QPoint global) {
     QTest::qWait(300);
 }
 
+// A loop drawn round one of two strokes in the lasso mode shows the box with
+// the stroke's dashed outline; the box dragged down takes the stroke along,
+// and a tap beside it ends the selection with the stroke where it was put.
+TEST(Scenario, AStrokeCaughtInALassoLoopMovesWithItsBoxAndIsWrittenWhereItWasPut) {
+    Session s;
+    s.Start();
+    s.Drag(s.OnScreen({300, 300}), s.OnScreen({700, 300}));
+    s.Drag(s.OnScreen({1200, 800}), s.OnScreen({1600, 800}));
+    ASSERT_TRUE(s.WaitUntil([&] { return DarkPixels(s.Screenshot(), PageOnScreen(s)) > 200; }));
+
+    s.Click(QStringLiteral("MainToolBar/lasso"));
+    QTest::qWait(300);
+    s.DragAlong({s.OnScreen({250, 240}), s.OnScreen({750, 240}), s.OnScreen({750, 360}), s.OnScreen({250, 360}),
+                 s.OnScreen({250, 240})});
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Items(QStringLiteral("SelectRectangle")).size() == 1; }))
+        << "the loop selected nothing";
+    const QRect box = s.Items(QStringLiteral("SelectRectangle")).first();
+    QTest::qWait(300);
+    s.SaveScreenshot(QStringLiteral("lasso-selected"));
+    // The box shows the stroke's outline dashed in blue, and the stroke left the page beneath it.
+    const QImage selected = s.Screenshot();
+    int blue = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb pixel = selected.pixel(x, y);
+            blue += qBlue(pixel) > 150 && qRed(pixel) < 100 && qGreen(pixel) < 100;
+        }
+    EXPECT_GT(blue, 100) << "no dashed outline in the box";
+
+    const QPoint grab = s.OnScreen({500, 300});
+    const QPoint moved = s.OnScreen({500, 500});
+    s.Drag(grab, moved);
+    QTest::qWait(300);
+    s.SaveScreenshot(QStringLiteral("lasso-moved"));
+    // A tap away from the box ends the selection; the stroke stays where it was put.
+    s.ClickAt(s.OnScreen({1000, 150}));
+    EXPECT_TRUE(s.WaitUntil([&] {
+        return DarkPixels(s.Screenshot(), QRect(s.OnScreen({280, 470}), s.OnScreen({720, 530}))) > 100;
+    })) << "the stroke is not shown where it was moved";
+    s.SaveScreenshot(QStringLiteral("lasso-ended"));
+    s.Stop();
+
+    const QList<platform::InkStrokePtr> strokes = s.StrokesOnDisk();
+    ASSERT_EQ(strokes.size(), 2);
+    const auto lowest = [](const platform::InkStrokePtr& stroke) { return stroke->BoundingRect().center().y(); };
+    QList<double> heights{lowest(strokes[0]), lowest(strokes[1])};
+    std::sort(heights.begin(), heights.end());
+    EXPECT_NEAR(heights[0], 500, 30) << "the moved stroke was written where it was put";
+    EXPECT_NEAR(heights[1], 800, 30) << "the other stroke stayed";
+}
+
 // Two pictures pasted from another application's clipboard and moved apart;
 // the context menu of one, opened with the right button, deletes it.
 TEST(Scenario, ARightClickOnAPictureOpensItsMenuWhoseDeleteRemovesIt) {
