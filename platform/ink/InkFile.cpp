@@ -1,10 +1,10 @@
 #include "platform/ink/InkFile.h"
 
 #include "platform/core/Failure.h"
+#include "platform/core/Runs.h"
 #include "platform/ink/GifWriter.h"
 #include "platform/ink/InkPicture.h"
 
-#include <QtConcurrent>
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
@@ -295,18 +295,9 @@ QByteArray WriteStrokes(const QList<InkStrokePtr>& writable, qsizetype from, qsi
 QByteArray WritePayload(const QList<InkStrokePtr>& writable) {
     // A stroke's bytes depend on that stroke alone, so runs of a full page's
     // strokes are coded at once and joined in order.
-    std::vector<qsizetype> starts;
-    for (qsizetype start = 0; start < writable.size(); start += StrokesPerRun)
-        starts.push_back(start);
-    std::vector<QByteArray> runs(starts.size());
-    const auto code = [&](qsizetype start) {
-        runs[static_cast<std::size_t>(start / StrokesPerRun)] =
-            WriteStrokes(writable, start, std::min(writable.size(), start + StrokesPerRun));
-    };
-    if (starts.size() > 1)
-        QtConcurrent::blockingMap(starts, code);
-    else
-        std::for_each(starts.begin(), starts.end(), code);
+    const std::vector<QByteArray> runs =
+        MapRuns(writable.size(), StrokesPerRun,
+                [&writable](qsizetype from, qsizetype to) { return WriteStrokes(writable, from, to); });
 
     qsizetype size = VersionBytes + CountBytes + CrcBytes;
     for (const QByteArray& run : runs)

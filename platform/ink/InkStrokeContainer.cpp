@@ -1,11 +1,11 @@
 #include "platform/ink/InkStrokeContainer.h"
 
 #include "platform/core/Failure.h"
+#include "platform/core/Runs.h"
 #include "platform/ink/InkClipboard.h"
 #include "platform/ink/InkFile.h"
 
 #include <QPolygonF>
-#include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -215,20 +215,10 @@ template <typename IsHit> QRectF SelectWhere(const QList<InkStrokePtr>& strokes,
         }
         return bounds;
     };
-    const qsizetype count = strokes.size();
-    if (count <= SelectionRun)
-        return select(0, count);
     // Each stroke is tested on its own, so a full page's are shared among the
     // cores: a loop round thousands of strokes tests every point of each.
-    std::vector<qsizetype> starts;
-    for (qsizetype start = 0; start < count; start += SelectionRun)
-        starts.push_back(start);
-    std::vector<QRectF> found(starts.size());
-    QtConcurrent::blockingMap(starts, [&](qsizetype start) {
-        found[static_cast<std::size_t>(start / SelectionRun)] = select(start, std::min(count, start + SelectionRun));
-    });
     QRectF bounds;
-    for (const QRectF& rect : found)
+    for (const QRectF& rect : MapRuns(strokes.size(), SelectionRun, select))
         bounds |= rect;
     return bounds;
 }
